@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+#include "platform/Sheet.h"
+
+namespace corview {
+
+// Writes `sheet` as a coordinate file: the two header texts byte for byte, then one "x,y" line
+// per non-white pixel, column by column and top row first, every line ending in CR LF. The
+// file replaces `file_name` only once it is complete. Throws InOutError.
+void WriteCoordFile(const std::string& file_name, const std::string& width_text,
+                    const std::string& height_text, const Sheet& sheet);
+
+}  // namespace corview

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+#include "platform/Sheet.h"
+
+namespace corview {
+
+// Saves `sheet` as an uncompressed 24-bit bitmap file (an empty sheet gives a 0-byte file).
+// The file replaces `file_name` only once it is complete. Throws CreateError when the file
+// cannot be created and StreamWriteError when a write fails.
+void SaveBitmap(const std::string& file_name, const Sheet& sheet);
+
+}  // namespace corview
