@@ -44,8 +44,8 @@ void WritePoint(TextWriter& out, std::int32_t column, std::int32_t row, std::int
 void WritePoints(TextWriter& out, const Sheet& sheet) {
   const std::int32_t width = sheet.Width();
   const std::int32_t height = sheet.Height();
-  const std::int32_t strip = static_cast<std::int32_t>(
-      std::clamp<std::int64_t>(kMaxHeldRows / height, 1, kStripColumns));
+  const std::int32_t strip =
+      static_cast<std::int32_t>(std::clamp<std::int64_t>(kMaxHeldRows / height, 1, kStripColumns));
   std::vector<std::int32_t> found[kStripColumns];
   for (std::int32_t first = 0; first < width; first += strip) {
     const std::int32_t count = std::min(strip, width - first);

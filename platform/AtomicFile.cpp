@@ -60,9 +60,9 @@ std::string TempName(const std::string& path) {
   static std::atomic<unsigned> counter{0};
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  const unsigned long long salt =
-      static_cast<unsigned long long>(now.tv_nsec) ^ (static_cast<unsigned long long>(getpid()) << 32) ^
-      (static_cast<unsigned long long>(counter.fetch_add(1)) << 20);
+  const unsigned long long salt = static_cast<unsigned long long>(now.tv_nsec) ^
+                                  (static_cast<unsigned long long>(getpid()) << 32) ^
+                                  (static_cast<unsigned long long>(counter.fetch_add(1)) << 20);
   char suffix[32];
   std::snprintf(suffix, sizeof suffix, ".%012llx.tmp", salt & 0xFFFFFFFFFFFFull);
   std::string base = BaseOf(path);
@@ -74,7 +74,7 @@ std::string TempName(const std::string& path) {
 
 AtomicFile::AtomicFile(const std::string& target, Raise raise) : target_(target), raise_(raise) {
   bool exists = false;
-  struct stat st{};
+  struct stat st {};
   if (const int failure = ResolveLinks(target, path_, exists, st); failure != 0) {
     Fail(raise_.create, failure);
   }
