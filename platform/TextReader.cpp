@@ -82,7 +82,8 @@ std::string_view TextReader::ReadLine() {
       line_end = lf;
       break;
     }
-    if (available > kMaxLineBytes) throw LineTooLongError(line_number_);
+    // One more than the limit: a CR there may yet turn out to be part of the line end.
+    if (available > kMaxLineBytes + 1) throw LineTooLongError(line_number_);
     scanned = available;
     if (!Refill()) {
       line_end = end_;
@@ -91,8 +92,11 @@ std::string_view TextReader::ReadLine() {
   }
   char* line = pos_;
   std::size_t length = static_cast<std::size_t>(line_end - line);
-  if (length > kMaxLineBytes) throw LineTooLongError(line_number_);
-  pos_ = line_end == end_ ? end_ : line_end + 1;
+  const bool has_lf = line_end != end_;
+  if (length - (has_lf && length > 0 && line[length - 1] == '\r') > kMaxLineBytes) {
+    throw LineTooLongError(line_number_);
+  }
+  pos_ = has_lf ? line_end + 1 : end_;
   // Every CR goes: the one before the LF is part of the line end, any other is dropped.
   char* cr = static_cast<char*>(std::memchr(line, '\r', length));
   if (cr != nullptr) {

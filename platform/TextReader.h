@@ -24,8 +24,9 @@ class LineTooLongError : public Error {
 //   - the last line needs no line end; reading with no byte left gives an empty line;
 //   - the data has ended when no byte is left or the next byte is Ctrl-Z (26).
 //
-// A line may hold at most kMaxLineBytes bytes before its LF (CRs counted); a longer one
-// raises LineTooLongError, so that no file, however it is made, can make us hold more.
+// A line may hold at most kMaxLineBytes bytes before its line end (dropped CRs counted); a
+// longer one raises LineTooLongError, so that no file, however it is made, can make us hold
+// more.
 // Failures of the system raise InOutError by Windows error number.
 class TextReader {
  public:
