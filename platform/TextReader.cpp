@@ -92,9 +92,8 @@ std::string_view TextReader::ReadLongLine() {
   char* line = pos_;
   std::size_t length = static_cast<std::size_t>(line_end - line);
   const bool has_lf = line_end != end_;
-  if (length - (has_lf && length > 0 && line[length - 1] == '\r') > kMaxLineBytes) {
-    throw LineTooLongError(line_number_);
-  }
+  const bool ends_with_cr_lf = has_lf && length > 0 && line[length - 1] == '\r';
+  if (length - (ends_with_cr_lf ? 1 : 0) > kMaxLineBytes) throw LineTooLongError(line_number_);
   pos_ = has_lf ? line_end + 1 : end_;
   return DropCarriageReturns(line, length);
 }
