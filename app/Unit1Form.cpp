@@ -1,5 +1,7 @@
 // The form description of the main window.
 #include <QFontDatabase>
+#include <QFontMetrics>
+#include <algorithm>
 #include <array>
 
 #include "app/Unit1.h"
@@ -57,6 +59,21 @@ constexpr int kTop = 107;
 constexpr int kClientWidth = 688;
 constexpr int kClientHeight = 451;
 constexpr int kFontPixels = 11;
+// A designed text and its designed width: the desktop's font is narrowed until the text fits,
+// so that neighbouring controls do not cover each other's captions.
+constexpr const char* kMeasureText = "Bitte geben Sie eine Quelldatei mit Koordinaten an:";
+constexpr int kMeasureWidth = 291;
+
+QFont DesignedFont() {
+  QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(kFontPixels);
+  QFont bold = font;
+  bold.setBold(true);
+  const int width = QFontMetrics(bold).horizontalAdvance(kMeasureText);
+  if (width > kMeasureWidth) font.setStretch(std::max(kMeasureWidth * 100 / width, 50));
+  return font;
+}
 
 }  // namespace
 
@@ -64,10 +81,7 @@ void TForm1::MakeComponents() {
   setWindowTitle(kCaption);
   move(kLeft, kTop);
   resize(kClientWidth, kClientHeight);
-  QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-  font.setStyleHint(QFont::SansSerif);
-  font.setPixelSize(kFontPixels);
-  setFont(font);
+  setFont(DesignedFont());
   BuildForm<TForm1>(*this, kComponents);
 }
 
