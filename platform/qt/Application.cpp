@@ -6,6 +6,7 @@
 #include <QTranslator>
 #include <exception>
 #include <new>
+#include <optional>
 
 #include "platform/qt/Modal.h"
 
@@ -19,23 +20,59 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   }
 }
 
-bool Application::notify(QObject* receiver, QEvent* event) {
-  std::string message;
+namespace {
+
+// Handlers running now, the outermost first.
+int running_handlers = 0;
+
+// Runs `run`; the message of the error it leaves, or nothing.
+template <class Run>
+std::optional<std::string> Guarded(Run&& run) {
   try {
-    return QApplication::notify(receiver, event);
+    run();
+    return std::nullopt;
   } catch (const std::bad_alloc&) {
-    message = "Zu wenig Arbeitsspeicher";
+    return "Zu wenig Arbeitsspeicher";
   } catch (const std::exception& error) {
-    message = error.what();
+    return error.what();
   }
-  // Shown outside the catch block: the box runs an event loop of its own.
-  ShowError(message);
-  return true;
 }
 
-void Application::ShowError(const std::string& message) {
-  ShowMessage(activeWindow(), ErrorBoxText(message), DefaultTitle(applicationFilePath()),
-              MessageIcon::kStop, MessageButtons::kOk);
+}  // namespace
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+  bool result = true;
+  // Shown outside the catch block: the box runs an event loop of its own.
+  const std::optional<std::string> error =
+      Guarded([&] { result = QApplication::notify(receiver, event); });
+  if (error) ShowErrorBox(*error);
+  return result;
+}
+
+void RunHandler(const std::function<void()>& handler) {
+  if (!handler) return;
+  struct Running {
+    Running() { ++running_handlers; }
+    ~Running() { --running_handlers; }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+  };
+  if (running_handlers > 0) {
+    Running running;
+    handler();
+    return;
+  }
+  const std::optional<std::string> error = Guarded([&] {
+    Running running;
+    handler();
+  });
+  if (error) ShowErrorBox(*error);
+}
+
+void ShowErrorBox(const std::string& message) {
+  ShowMessage(QApplication::activeWindow(), ErrorBoxText(message),
+              DefaultTitle(QCoreApplication::applicationFilePath()), MessageIcon::kStop,
+              MessageButtons::kOk);
 }
 
 std::string ErrorBoxText(std::string message) {

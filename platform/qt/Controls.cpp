@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <utility>
 
+#include "platform/qt/Application.h"
 #include "platform/qt/Text.h"
 
 namespace corview {
@@ -17,10 +18,10 @@ QColor ToQColor(Colour colour) {
 
 Button::Button(QWidget* parent) : QPushButton(parent) {
   setAutoDefault(false);
-  connect(this, &QPushButton::clicked, this, [this] {
-    if (OnClick) OnClick();
-  });
+  connect(this, &QPushButton::clicked, this, [this] { RunHandler(OnClick); });
 }
+
+void Button::Click() { RunHandler(OnClick); }
 
 void Button::SetCaption(std::string caption) {
   caption_ = std::move(caption);
@@ -82,7 +83,7 @@ void Panel::mouseReleaseEvent(QMouseEvent* event) {
   const bool click =
       pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
   pressed_ = false;
-  if (click && OnClick) OnClick();
+  if (click) RunHandler(OnClick);
 }
 
 EditField::EditField(QWidget* parent) : QLineEdit(parent) {}

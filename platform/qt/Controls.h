@@ -21,7 +21,7 @@ class Button : public QPushButton {
   const std::string& Caption() const { return caption_; }
   void SetCaption(std::string caption);
   // Runs OnClick exactly as a click by the user does.
-  void Click() { click(); }
+  void Click();
 
   std::function<void()> OnClick;
 

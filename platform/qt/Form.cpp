@@ -1,5 +1,7 @@
 #include "platform/qt/Form.h"
 
+#include "platform/qt/Application.h"
+
 namespace corview {
 
 Form::Form() : QWidget(nullptr) {}
@@ -17,7 +19,7 @@ void Form::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   for (const Anchored& a : anchored_) a.control->move(a.control->x(), height() - a.distance);
   for (QWidget* control : top_aligned_) control->resize(width(), control->height());
-  if (OnResize) OnResize();
+  RunHandler(OnResize);
 }
 
 }  // namespace corview

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "platform/qt/Application.h"
 #include "platform/qt/ScrollBox.h"
 
 namespace corview {
@@ -61,17 +62,17 @@ void Image::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
     const bool click = left_pressed_ && over;
     left_pressed_ = false;
-    if (click && OnClick) OnClick();
+    if (click) RunHandler(OnClick);
   } else if (event->button() == Qt::RightButton) {
     const bool request = right_pressed_ && over;
     right_pressed_ = false;
-    if (request && OnContextMenu) OnContextMenu();
+    if (request) RunHandler(OnContextMenu);
   }
 }
 
 void Image::mouseMoveEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
-  if (OnMouseMove) OnMouseMove(at.x(), at.y());
+  if (OnMouseMove) RunHandler([&] { OnMouseMove(at.x(), at.y()); });
 }
 
 }  // namespace corview

@@ -23,11 +23,14 @@ struct FilterCase {
   QStringList expected;
 };
 const FilterCase kFilters[] = {
-    {"one entry, letters in either case", "Windows-Bitmap (*.bmp)|*.BMP",
+    {"one entry, letters in either case",
+     "Windows-Bitmap (*.bmp)|*.BMP",
      {"Windows-Bitmap (*.bmp) (*.[bB][mM][pP])"}},
-    {"two entries, two patterns", "A|*.cor;*.txt|Alle|*",
+    {"two entries, two patterns",
+     "A|*.cor;*.txt|Alle|*",
      {"A (*.[cC][oO][rR] *.[tT][xX][tT])", "Alle (*)"}},
-    {"description in Windows-1252", "Koordinatendatei f\xFCr|*.COR",
+    {"description in Windows-1252",
+     "Koordinatendatei f\xFCr|*.COR",
      {QString::fromUtf8("Koordinatendatei f\xC3\xBCr (*.[cC][oO][rR])")}},
     {"no filter", "", {}},
 };
@@ -94,6 +97,11 @@ const StretchCase kStretches[] = {
     {"larger than the image is cut", {6, 4}, {4, 2, 10, 10}, {2, 1}, {2, 1}},
 };
 
+class ThrowingWidget : public QWidget {
+ protected:
+  void mousePressEvent(QMouseEvent*) override { throw StreamWriteError(); }
+};
+
 class PlatformTests : public QObject {
   Q_OBJECT
 
@@ -120,7 +128,6 @@ class PlatformTests : public QObject {
   void errorBoxCatchesWhatHandlersLeave() {
     ScriptedModal dialogs;
     Button button(nullptr);
-    button.resize(40, 20);
     int clicks = 0;
     button.OnClick = [&] {
       ++clicks;
@@ -129,14 +136,37 @@ class PlatformTests : public QObject {
     };
     for (int i = 0; i < 3; ++i) QTest::mouseClick(&button, Qt::LeftButton);
     QCOMPARE(clicks, 3);
-    QCOMPARE(dialogs.messages.size(), std::size_t{2});
+    // An error out of any other event is caught where the event was dispatched.
+    ThrowingWidget other;
+    QTest::mouseClick(&other, Qt::LeftButton);
+    QTest::mouseClick(&other, Qt::LeftButton);
+    QCOMPARE(dialogs.messages.size(), std::size_t{4});
     QCOMPARE(dialogs.messages[0].text, std::string("Datei nicht gefunden."));
     QCOMPARE(dialogs.messages[1].text, std::string("Zu wenig Arbeitsspeicher."));
+    QCOMPARE(dialogs.messages[2].text, std::string("Stream-Schreibfehler."));
+    QCOMPARE(dialogs.messages[3].text, std::string("Stream-Schreibfehler."));
     for (const MessageRequest& shown : dialogs.messages) {
       QCOMPARE(shown.title, std::string("app_tests"));
       QVERIFY(shown.icon == MessageIcon::kStop);
       QVERIFY(shown.buttons == MessageButtons::kOk);
     }
+  }
+
+  // A button clicked from code inside a handler: its error ends the outer handler too, and is
+  // shown once.
+  void errorOfAButtonClickedFromCodeEndsTheCaller() {
+    ScriptedModal dialogs;
+    Button outer(nullptr);
+    Button inner(nullptr);
+    bool went_on = false;
+    inner.OnClick = [] { throw ConvertError("x"); };
+    outer.OnClick = [&] {
+      inner.Click();
+      went_on = true;
+    };
+    QTest::mouseClick(&outer, Qt::LeftButton);
+    QVERIFY(!went_on);
+    QCOMPARE(dialogs.OnlyMessage(), std::string("'x' ist kein g\xFCltiger Integerwert."));
   }
 
   void stretchPaintsOnlyTheExposedPart_data() { AddRows(kStretches); }

@@ -29,7 +29,7 @@ class ScriptedModal final : public ModalSeam {
   MessageAnswer ShowMessage(QWidget*, const MessageRequest& request) override {
     messages.push_back(request);
     if (message_answers.empty()) {
-      return request.buttons == MessageButtons::kOk ? MessageAnswer::kOk
+      return request.buttons == MessageButtons::kOk      ? MessageAnswer::kOk
              : request.buttons == MessageButtons::kYesNo ? MessageAnswer::kNo
                                                          : MessageAnswer::kCancel;
     }

@@ -8,7 +8,7 @@
 namespace corview {
 namespace {
 
-#define CONTROL(name) #name, [](TForm1& f) -> QWidget* { return f.name; }
+#define CONTROL(name) #name, [](TForm1 & f) -> QWidget* { return f.name; }
 
 struct PlaceCase {
   const char* name;
@@ -17,13 +17,13 @@ struct PlaceCase {
 };
 // Controls whose size does not follow their text.
 const PlaceCase kPlaces[] = {
-    {CONTROL(ScrollBox1), {0, 0, 688, 380}},     {CONTROL(Button2), {8, 380, 113, 17}},
-    {CONTROL(Button4), {120, 380, 113, 17}},     {CONTROL(Panel2), {232, 380, 113, 17}},
-    {CONTROL(Panel1), {232, 380, 112, 16}},      {CONTROL(Button5), {344, 380, 113, 17}},
-    {CONTROL(Button6), {456, 380, 113, 17}},     {CONTROL(Button3), {568, 380, 113, 17}},
-    {CONTROL(Edit1), {8, 424, 225, 21}},         {CONTROL(Button1), {240, 424, 49, 25}},
-    {CONTROL(Panel3), {312, 402, 2, 50}},        {CONTROL(Panel4), {432, 402, 2, 50}},
-    {CONTROL(Edit2), {528, 428, 25, 21}},        {CONTROL(CheckBox1), {568, 424, 15, 17}},
+    {CONTROL(ScrollBox1), {0, 0, 688, 380}}, {CONTROL(Button2), {8, 380, 113, 17}},
+    {CONTROL(Button4), {120, 380, 113, 17}}, {CONTROL(Panel2), {232, 380, 113, 17}},
+    {CONTROL(Panel1), {232, 380, 112, 16}},  {CONTROL(Button5), {344, 380, 113, 17}},
+    {CONTROL(Button6), {456, 380, 113, 17}}, {CONTROL(Button3), {568, 380, 113, 17}},
+    {CONTROL(Edit1), {8, 424, 225, 21}},     {CONTROL(Button1), {240, 424, 49, 25}},
+    {CONTROL(Panel3), {312, 402, 2, 50}},    {CONTROL(Panel4), {432, 402, 2, 50}},
+    {CONTROL(Edit2), {528, 428, 25, 21}},    {CONTROL(CheckBox1), {568, 424, 15, 17}},
     {CONTROL(Button7), {664, 424, 17, 25}},
 };
 
@@ -32,7 +32,7 @@ struct CaptionCase {
   std::function<std::string(TForm1&)> caption;
   const char* expected;
 };
-#define CAPTION(name) #name, [](TForm1& f) { return f.name->Caption(); }
+#define CAPTION(name) #name, [](TForm1 & f) { return f.name->Caption(); }
 const CaptionCase kCaptions[] = {
     {CAPTION(Button1), "Browse"},
     {CAPTION(Button2), "draw"},
@@ -50,7 +50,9 @@ const CaptionCase kCaptions[] = {
     {CAPTION(Label6), "y="},
     {CAPTION(Label7), "Rauschentfernung:"},
     {CAPTION(Label8), "minimale L\xE4nge d."},
-    {CAPTION(Label9), "\xDC" "bereinstimmung:"},
+    {CAPTION(Label9),
+     "\xDC"
+     "bereinstimmung:"},
     {CAPTION(Label10), "Abweichungen"},
     {CAPTION(Label11), "Toleranz bei kl."},
     {"Edit1", [](TForm1& f) { return f.Edit1->Text(); }, "<Koordinatendatei>"},
@@ -147,8 +149,9 @@ class StartupTests : public QObject {
     const ScrollBox& box = *f.ScrollBox1;
     QCOMPARE(box.VertScrollBar().Position(),
              std::max(box.VertScrollBar().Range() - box.Viewport()->height(), 0));
-    QCOMPARE(box.HorzScrollBar().Position(),
-             std::min(horizontal, std::max(box.HorzScrollBar().Range() - box.Viewport()->width(), 0)));
+    QCOMPARE(
+        box.HorzScrollBar().Position(),
+        std::min(horizontal, std::max(box.HorzScrollBar().Range() - box.Viewport()->width(), 0)));
   }
 
   void outerHeightOf600GivesAScrollBoxOf500() {
