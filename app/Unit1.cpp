@@ -32,6 +32,10 @@ TForm1::TForm1() {
   FormCreate();
 }
 
+TForm1::~TForm1() {
+  if (Form1 == this) Form1 = nullptr;
+}
+
 void TForm1::FormCreate() {
   ScrollBox1->SetHeight(OuterHeight() - 100);
   Zoom = 1;

@@ -16,6 +16,7 @@ namespace corview {
 class TForm1 : public Form {
  public:
   TForm1();
+  ~TForm1() override;
 
   ScrollBox* ScrollBox1;
   Button* Button1;

@@ -58,6 +58,8 @@ constexpr int kLeft = 192;
 constexpr int kTop = 107;
 constexpr int kClientWidth = 688;
 constexpr int kClientHeight = 451;
+// Below this the scroll box would need a negative height.
+constexpr int kMinClientHeight = 100 - Form::kFrameHeight;
 constexpr int kFontPixels = 11;
 // A designed text and its designed width: the desktop's font is narrowed until the text fits,
 // so that neighbouring controls do not cover each other's captions.
@@ -81,6 +83,7 @@ void TForm1::MakeComponents() {
   setWindowTitle(kCaption);
   move(kLeft, kTop);
   resize(kClientWidth, kClientHeight);
+  setMinimumHeight(kMinClientHeight);
   setFont(DesignedFont());
   BuildForm<TForm1>(*this, kComponents);
 }

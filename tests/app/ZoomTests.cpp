@@ -184,6 +184,25 @@ const ReadoutCase kReadouts[] = {
     {"start image, nothing drawn", {0, 0}, "", {0, 0}, Qt::NoButton, "1", "2001"},
 };
 
+// What the image shows of a 4 x 3 sheet with a red point at grid (1, 1) and a blue one at
+// (4, 3): each sheet pixel as a block of the factor's size.
+struct ShowCase {
+  const char* name;
+  const char* steps;
+  QPoint pixel;  // of the image
+  QColor shown;
+};
+const ShowCase kShows[] = {
+    {"factor 1, bottom-left", "", {0, 2}, Qt::red},
+    {"factor 1, top-right", "", {3, 0}, Qt::blue},
+    {"factor 1, white between", "", {1, 1}, Qt::white},
+    {"factor 3, block of the bottom-left point", "++", {2, 6}, Qt::red},
+    {"factor 3, beside the block", "++", {3, 6}, Qt::white},
+    {"factor 3, top-right block", "++", {9, 2}, Qt::blue},
+    {"half size, top-left of the sheet", "-", {0, 0}, Qt::white},
+    {"half size, right column left out", "-", {1, 0}, Qt::white},
+};
+
 class ZoomTests : public QObject {
   Q_OBJECT
 
@@ -238,6 +257,21 @@ class ZoomTests : public QObject {
       QCOMPARE(QPoint(box.HorzScrollBar().Position(), box.VertScrollBar().Position()), scrolled);
     }
     QCOMPARE(window_.Dialogs().OnlyMessage(), std::string());
+  }
+
+  void imageShowsTheSheetInBlocks_data() { AddRows(kShows); }
+  void imageShowsTheSheetInBlocks() {
+    QFETCH(int, row);
+    const ShowCase& c = kShows[row];
+    TForm1& f = window_.Form();
+    window_.DrawFile("4\r\n3\r\n1,1\r\n");
+    window_.Dialogs().colour_answers.push_back(0xFF0000);
+    window_.Click(f.Panel1);
+    window_.DrawFile("4\r\n3\r\n4,3\r\n");
+    for (const char step : std::string(c.steps)) window_.Click(step == '+' ? f.Button5 : f.Button6);
+    const QImage shown = f.Image1->grab().toImage();
+    QCOMPARE(shown.size(), QSize(f.Image1->Width(), f.Image1->Height()));
+    QCOMPARE(shown.pixelColor(c.pixel), c.shown);
   }
 
   void readout_data() { AddRows(kReadouts); }
