@@ -16,7 +16,7 @@ bool MayRemoveNoise(TForm1& form) {
     Refuse(form, "Sie m\xFCssen zuerst eine Graphik zeichen lassen");
     return false;
   }
-  if (form.Edit2->Text().empty()) {
+  if (form.Edit2->AnsiText().empty()) {
     Refuse(form,
            "Bitte geben Sie eine \xDC"
            "bereinstimmungsl\xE4nge ein");

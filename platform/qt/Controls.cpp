@@ -90,6 +90,8 @@ EditField::EditField(QWidget* parent) : QLineEdit(parent) {}
 
 std::string EditField::Text() const { return ToFileName(text()); }
 
+std::string EditField::AnsiText() const { return ToAnsi(text()); }
+
 void EditField::SetText(const std::string& text) { setText(FromFileName(text)); }
 
 }  // namespace corview

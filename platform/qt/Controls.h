@@ -75,8 +75,11 @@ class Panel : public QWidget {
 class EditField : public QLineEdit {
  public:
   explicit EditField(QWidget* parent);
+  // The file system's bytes.
   std::string Text() const;
   void SetText(const std::string& text);
+  // Windows-1252, for a field that holds a number: its text shows as typed in a message.
+  std::string AnsiText() const;
 };
 
 class CheckBox : public QCheckBox {

@@ -97,6 +97,18 @@ const StretchCase kStretches[] = {
     {"larger than the image is cut", {6, 4}, {4, 2, 10, 10}, {2, 1}, {2, 1}},
 };
 
+struct AnsiCase {
+  const char* name;
+  QString typed;
+  const char* ansi;
+};
+const AnsiCase kAnsi[] = {
+    {"plain", "5", "5"},
+    {"Latin-1 letter", QString::fromUtf8("\xC3\xBC"), "\xFC"},
+    {"euro sign lies in 0x80..0x9F", QString::fromUtf8("5\xE2\x82\xAC"), "5\x80"},
+    {"outside the code page", QString::fromUtf8("\xE2\x88\x9E"), "?"},
+};
+
 class ThrowingWidget : public QWidget {
  protected:
   void mousePressEvent(QMouseEvent*) override { throw StreamWriteError(); }
@@ -110,6 +122,14 @@ class PlatformTests : public QObject {
   void nameFilters() {
     QFETCH(int, row);
     QCOMPARE(QtNameFilters(kFilters[row].filter), kFilters[row].expected);
+  }
+
+  void numberFieldAsWindows1252_data() { AddRows(kAnsi); }
+  void numberFieldAsWindows1252() {
+    QFETCH(int, row);
+    EditField field(nullptr);
+    field.setText(kAnsi[row].typed);
+    QCOMPARE(field.AnsiText(), std::string(kAnsi[row].ansi));
   }
 
   void errorBoxText_data() { AddRows(kErrorTexts); }
