@@ -22,7 +22,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
 
 namespace {
 
-// Handlers running now, the outermost first.
+// How many handlers run now, one inside the other (a button clicked from code).
 int running_handlers = 0;
 
 // Runs `run`; the message of the error it leaves, or nothing.
