@@ -64,7 +64,8 @@ std::vector<Dot> Points(const Sheet& sheet) {
 std::string Show(const std::vector<Dot>& dots) {
   std::string text;
   for (const Dot& d : dots) {
-    text += "(" + std::to_string(d.column) + "," + std::to_string(d.row) + ")";
+    text.append("(").append(std::to_string(d.column)).append(",");
+    text.append(std::to_string(d.row)).append(")");
   }
   return text.empty() ? "none" : text;
 }
