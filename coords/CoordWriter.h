@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/AtomicFile.h"
 #include "platform/Sheet.h"
 
 namespace corview {
@@ -11,5 +12,10 @@ namespace corview {
 // file replaces `file_name` only once it is complete. Throws InOutError.
 void WriteCoordFile(const std::string& file_name, const std::string& width_text,
                     const std::string& height_text, const Sheet& sheet);
+
+// As WriteCoordFile, but leaves the complete file beside its target: Commit puts it in place,
+// and letting it go leaves the target as it was. For saving several files all or none.
+AtomicFile PrepareCoordFile(const std::string& file_name, const std::string& width_text,
+                            const std::string& height_text, const Sheet& sheet);
 
 }  // namespace corview

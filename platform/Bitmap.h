@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/AtomicFile.h"
 #include "platform/Sheet.h"
 
 namespace corview {
@@ -10,5 +11,9 @@ namespace corview {
 // The file replaces `file_name` only once it is complete. Throws CreateError when the file
 // cannot be created and StreamWriteError when a write fails.
 void SaveBitmap(const std::string& file_name, const Sheet& sheet);
+
+// As SaveBitmap, but leaves the complete file beside its target: Commit puts it in place, and
+// letting it go leaves the target as it was. For saving several files all or none.
+AtomicFile PrepareBitmap(const std::string& file_name, const Sheet& sheet);
 
 }  // namespace corview

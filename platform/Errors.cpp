@@ -14,7 +14,8 @@ std::string InOutError::MessageFor(int code) {
     case 3:
       return "Ung\xFCltiger Dateiname";
     case 4:
-      return "Zu viele ge\xF6" "ffnete Dateien";
+      return "Zu viele ge\xF6"
+             "ffnete Dateien";
     case 5:
       return "Dateizugriff verweigert";
     case 100:

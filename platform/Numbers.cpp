@@ -45,7 +45,8 @@ bool ParseDecimal(const char* p, const char* end, std::int32_t& value) {
     if (magnitude > (limit - d) / 10) return false;
     magnitude = magnitude * 10 + d;
   }
-  value = negative ? static_cast<std::int32_t>(0u - magnitude) : static_cast<std::int32_t>(magnitude);
+  value =
+      negative ? static_cast<std::int32_t>(0u - magnitude) : static_cast<std::int32_t>(magnitude);
   return true;
 }
 

@@ -16,7 +16,9 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 // Sheets get their own mapping: large ones on huge pages, where the first touch of fresh
 // memory costs a fraction of what 4 KiB pages cost, and every sheet can grow in height
 // without a copy (mremap).
-std::size_t MappedSize(std::size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+std::size_t MappedSize(std::size_t bytes) {
+  return (bytes + kHugePage - 1) / kHugePage * kHugePage;
+}
 
 [[noreturn]] void ThrowOutOfMemory(std::int64_t width, std::int64_t height) {
   throw SheetSizeError("Zu wenig Arbeitsspeicher f\xFCr ein Bild von " + IntToStr(width) + " x " +
@@ -24,7 +26,8 @@ std::size_t MappedSize(std::size_t bytes) { return (bytes + kHugePage - 1) / kHu
 }
 
 std::uint8_t* Map(std::size_t bytes, std::int64_t width, std::int64_t height) {
-  void* p = mmap(nullptr, MappedSize(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* p =
+      mmap(nullptr, MappedSize(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) ThrowOutOfMemory(width, height);
   if (bytes >= kHugePage) madvise(p, MappedSize(bytes), MADV_HUGEPAGE);
   return static_cast<std::uint8_t*>(p);
@@ -32,7 +35,10 @@ std::uint8_t* Map(std::size_t bytes, std::int64_t width, std::int64_t height) {
 
 }  // namespace
 
-Sheet::Sheet() { Reshape(1, 1); resolution_ = kStartResolution; }
+Sheet::Sheet() {
+  Reshape(1, 1);
+  resolution_ = kStartResolution;
+}
 
 Sheet::~Sheet() { Release(); }
 
@@ -74,14 +80,17 @@ void Sheet::Release() {
 
 void Sheet::CheckSize(std::int64_t width, std::int64_t height) {
   if (width < 0 || height < 0) {
-    throw SheetSizeError("Ung\xFCltige Bildgr\xF6\xDF" "e " + IntToStr(width) + " x " +
-                         IntToStr(height));
+    throw SheetSizeError(
+        "Ung\xFCltige Bildgr\xF6\xDF"
+        "e " +
+        IntToStr(width) + " x " + IntToStr(height));
   }
   // Both sides are below 2^31, so the product cannot overflow 64 bits.
   if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxPixels) {
     throw SheetSizeError("Das Bild ist mit " + IntToStr(width) + " x " + IntToStr(height) +
-                         " Pixeln zu gro\xDF (h\xF6" "chstens " + IntToStr(kMaxPixels) +
-                         " Pixel)");
+                         " Pixeln zu gro\xDF (h\xF6"
+                         "chstens " +
+                         IntToStr(kMaxPixels) + " Pixel)");
   }
 }
 
@@ -125,7 +134,8 @@ void Sheet::Reshape(std::int32_t width, std::int32_t height) {
       std::memcpy(dst, data_ + r * RowBytes(), keep_bytes);
       std::memset(dst + keep_bytes, 0xFF, new_row - keep_bytes);
     }
-    std::memset(fresh + keep_rows * new_row, 0xFF, (static_cast<std::size_t>(height) - keep_rows) * new_row);
+    std::memset(fresh + keep_rows * new_row, 0xFF,
+                (static_cast<std::size_t>(height) - keep_rows) * new_row);
     Release();
     data_ = fresh;
     capacity_ = MappedSize(new_bytes);

@@ -55,7 +55,8 @@ class Sheet {
     if (Inside(column, row)) Encode(At(column, row), value);
   }
   bool Inside(std::int32_t column, std::int32_t row) const {
-    return data_ != nullptr && static_cast<std::uint32_t>(column) < static_cast<std::uint32_t>(width_) &&
+    return data_ != nullptr &&
+           static_cast<std::uint32_t>(column) < static_cast<std::uint32_t>(width_) &&
            static_cast<std::uint32_t>(row) < static_cast<std::uint32_t>(height_);
   }
 
@@ -83,7 +84,8 @@ class Sheet {
 
  private:
   std::uint8_t* At(std::int32_t column, std::int32_t row) const {
-    return data_ + static_cast<std::size_t>(row) * RowBytes() + static_cast<std::size_t>(column) * 3;
+    return data_ + static_cast<std::size_t>(row) * RowBytes() +
+           static_cast<std::size_t>(column) * 3;
   }
   void Reshape(std::int32_t width, std::int32_t height);
   void Release();

@@ -67,7 +67,9 @@ const ConversionCase kConversions[] = {
     {"1,2", std::nullopt},
     {"- 1", std::nullopt},
     {"1e3", std::nullopt},
-    {"\xEF\xBB\xBF" "5", std::nullopt},
+    {"\xEF\xBB\xBF"
+     "5",
+     std::nullopt},
     {std::string("5\0", 2), std::nullopt},
 };
 
@@ -115,7 +117,9 @@ TEST(InOutError, MessagesByNumber) {
   } kCases[] = {
       {2, "Datei nicht gefunden"},
       {3, "Ung\xFCltiger Dateiname"},
-      {4, "Zu viele ge\xF6" "ffnete Dateien"},
+      {4,
+       "Zu viele ge\xF6"
+       "ffnete Dateien"},
       {5, "Dateizugriff verweigert"},
       {100, "Versuch hinter dem Dateiende zu lesen"},
       {101, "Zu wenig Speicherplatz"},

@@ -18,7 +18,8 @@ TEST(Sheet, OutsideReadsTheOutsideValueAndWritesDoNothing) {
   Sheet sheet;
   sheet.SetSize(3, 2);
   const Sheet before = sheet;
-  const int kOutsidePositions[][2] = {{-1, 0}, {0, -1}, {3, 0}, {0, 2}, {INT32_MIN, 0}, {0, INT32_MAX}};
+  const int kOutsidePositions[][2] = {{-1, 0}, {0, -1},        {3, 0},
+                                      {0, 2},  {INT32_MIN, 0}, {0, INT32_MAX}};
   for (const auto& p : kOutsidePositions) {
     EXPECT_EQ(sheet.Pixel(p[0], p[1]), kOutside) << p[0] << "," << p[1];
     sheet.SetPixel(p[0], p[1], 0);
@@ -45,9 +46,9 @@ TEST(Sheet, ResizeKeepsTopLeftAndFillsWhite) {
   sheet.SetSize(3, 3);
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c) sheet.SetPixel(c, r, static_cast<Colour>(r * 3 + c));
-  sheet.SetWidth(2);  // drops column 2
+  sheet.SetWidth(2);   // drops column 2
   sheet.SetHeight(4);  // adds a white row
-  sheet.SetWidth(4);  // adds two white columns
+  sheet.SetWidth(4);   // adds two white columns
   ASSERT_EQ(sheet.Width(), 4);
   ASSERT_EQ(sheet.Height(), 4);
   for (int r = 0; r < 4; ++r)
@@ -93,7 +94,9 @@ TEST(Sheet, SizeMessagesNameTheSize) {
     Sheet::CheckSize(-1, 3);
     FAIL();
   } catch (const SheetSizeError& e) {
-    EXPECT_STREQ(e.what(), "Ung\xFCltige Bildgr\xF6\xDF" "e -1 x 3");
+    EXPECT_STREQ(e.what(),
+                 "Ung\xFCltige Bildgr\xF6\xDF"
+                 "e -1 x 3");
   }
 }
 

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+namespace corview {
+
+// The Windows error number that a failed file operation on `path` reports to the user, from
+// the errno it failed with. See the table in WindowsErrors.cpp.
+int WindowsErrorCode(int errno_value, const std::string& path);
+
+// Raises InOutError with WindowsErrorCode(errno_value, path).
+[[noreturn]] void ThrowInOutError(int errno_value, const std::string& path);
+
+}  // namespace corview

@@ -1,0 +1,392 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "coords/Draw.h"
+#include "platform/Errors.h"
+#include "tests/platform/TempFolder.h"
+
+namespace corview {
+namespace {
+
+using testing::TempFolder;
+
+// Writes down what drawing does beside the sheet, in order.
+class RecordingView : public DrawView {
+ public:
+  void SetWidthText(const std::string& text) override { Add("width '" + text + "'"); }
+  void SetHeightText(const std::string& text) override { Add("height '" + text + "'"); }
+  void ResetView() override { Add("reset"); }
+  void SetImageWidth(std::int32_t width) override { Add("image width " + std::to_string(width)); }
+  void SetImageHeight(std::int32_t height) override {
+    Add("image height " + std::to_string(height));
+  }
+  void ScrollToBottom() override { Add("bottom"); }
+
+  std::string events;
+
+ private:
+  void Add(const std::string& event) { events += events.empty() ? event : " | " + event; }
+};
+
+struct Pixel {
+  std::int32_t column;
+  std::int32_t row;
+  Colour value;
+  friend bool operator==(const Pixel&, const Pixel&) = default;
+};
+using Pixels = std::vector<Pixel>;
+
+std::ostream& operator<<(std::ostream& out, const Pixel& p) {
+  return out << "(" << p.column << "," << p.row << ")=" << std::hex << p.value << std::dec;
+}
+
+Pixels NonWhite(const Sheet& sheet) {
+  Pixels pixels;
+  for (std::int32_t row = 0; row < sheet.Height(); ++row) {
+    for (std::int32_t column = 0; column < sheet.Width(); ++column) {
+      if (sheet.Pixel(column, row) != kWhite)
+        pixels.push_back({column, row, sheet.Pixel(column, row)});
+    }
+  }
+  return pixels;
+}
+
+// Draws and returns the error message, or "" when it went through.
+std::string Draw(const std::string& path, Sheet& sheet, Colour colour, RecordingView& view) {
+  try {
+    DrawCoordFile(path, sheet, colour, view);
+  } catch (const Error& e) {
+    return e.what();
+  }
+  return "";
+}
+
+const char kAllSteps53[] =
+    "width '5' | height '3' | reset | image width 5 | image height 3 | bottom";
+
+struct DrawCase {
+  const char* name;
+  std::string bytes;
+  std::string events;
+  std::string error;  // empty: the draw goes through
+  std::int32_t width;
+  std::int32_t height;
+  Pixels pixels;  // every pixel that is not white afterwards
+};
+
+const DrawCase kDrawCases[] = {
+    // The worked example and its line-end variants.
+    {"example",
+     "5\r\n3\r\n1,1\r\n5,3\r\n2,2",
+     kAllSteps53,
+     "",
+     5,
+     3,
+     {{4, 0, kRed}, {1, 1, kRed}, {0, 2, kRed}}},
+    {"LF only",
+     "5\n3\n1,1\n5,3\n2,2\n",
+     kAllSteps53,
+     "",
+     5,
+     3,
+     {{4, 0, kRed}, {1, 1, kRed}, {0, 2, kRed}}},
+    {"last line with CR LF", "5\r\n3\r\n1,1\r\n", kAllSteps53, "", 5, 3, {{0, 2, kRed}}},
+    {"Ctrl-Z ends the data",
+     "5\r\n3\r\n1,1\r\n\x1A"
+     "2,2\r\nnot read\r\n",
+     kAllSteps53,
+     "",
+     5,
+     3,
+     {{0, 2, kRed}}},
+    {"blanks and zeros in the header",
+     "  0005\r\n3\r\n5,1",
+     "width '  0005' | height '3' | reset | image width 5 | image height 3 | bottom",
+     "",
+     5,
+     3,
+     {{4, 2, kRed}}},
+    // How point lines split and convert.
+    {"leading blanks", "5\r\n3\r\n  2, 3", kAllSteps53, "", 5, 3, {{1, 0, kRed}}},
+    {"further commas are left out",
+     "5\r\n50\r\n3,4,5",
+     "width '5' | height '50' | reset | image width 5 | image height 50 | bottom",
+     "",
+     5,
+     50,
+     {{2, 5, kRed}}},
+    {"double comma", "5\r\n3\r\n3,,2", kAllSteps53, "", 5, 3, {{2, 1, kRed}}},
+    {"hexadecimal",
+     "$10\r\n$10\r\n$A,0x0B",
+     "width '$10' | height '$10' | reset | image width 16 | image height 16 | bottom",
+     "",
+     16,
+     16,
+     {{9, 5, kRed}}},
+    {"points outside change nothing",
+     "5\r\n3\r\n0,1\r\n6,1\r\n1,0\r\n1,4\r\n-2,+3\r\n2147483647,-2147483648\r\n-2147483648,"
+     "2147483647\r\n3,2",
+     kAllSteps53,
+     "",
+     5,
+     3,
+     {{2, 1, kRed}}},
+    // Point lines that fail: everything before stays.
+    {"empty line after the last point",
+     "5\r\n3\r\n1,1\r\n\r\n",
+     kAllSteps53,
+     "'' ist kein g\xFCltiger Integerwert",
+     5,
+     3,
+     {{0, 2, kRed}}},
+    {"header only", "5\r\n3\r\n", kAllSteps53, "'' ist kein g\xFCltiger Integerwert", 5, 3, {}},
+    {"trailing blank",
+     "5\r\n3\r\n1,1\r\n3 ,2",
+     kAllSteps53,
+     "'3 ' ist kein g\xFCltiger Integerwert",
+     5,
+     3,
+     {{0, 2, kRed}}},
+    {"no comma", "5\r\n3\r\n5", kAllSteps53, "'' ist kein g\xFCltiger Integerwert", 5, 3, {}},
+    {"no x", "5\r\n3\r\n,5", kAllSteps53, "'' ist kein g\xFCltiger Integerwert", 5, 3, {}},
+    {"y converts before x",
+     "5\r\n3\r\na,b",
+     kAllSteps53,
+     "'b' ist kein g\xFCltiger Integerwert",
+     5,
+     3,
+     {}},
+    {"y without its commas in the message",
+     "5\r\n3\r\n1,2,x",
+     kAllSteps53,
+     "'2x' ist kein g\xFCltiger Integerwert",
+     5,
+     3,
+     {}},
+    {"tab is no blank",
+     "5\r\n3\r\n\t1,1",
+     kAllSteps53,
+     "'\t1' ist kein g\xFCltiger Integerwert",
+     5,
+     3,
+     {}},
+    // Headers that fail.
+    {"width not a number",
+     "abc\r\n3\r\n1,1",
+     "width 'abc' | height '3' | reset",
+     "'abc' ist kein g\xFCltiger Integerwert",
+     1,
+     1,
+     {}},
+    {"height not a number",
+     "5\r\n3x\r\n1,1",
+     "width '5' | height '3x' | reset | image width 5",
+     "'3x' ist kein g\xFCltiger Integerwert",
+     1,
+     1,
+     {}},
+    {"empty file",
+     "",
+     "width '' | height '' | reset",
+     "'' ist kein g\xFCltiger Integerwert",
+     1,
+     1,
+     {}},
+    {"CR-only line ends",
+     "5\r3\r1,1\r2,2\r",
+     "width '531,12,2' | height '' | reset",
+     "'531,12,2' ist kein g\xFCltiger Integerwert",
+     1,
+     1,
+     {}},
+    {"byte-order mark",
+     "\xEF\xBB\xBF"
+     "5\r\n3\r\n1,1",
+     "width '\xEF\xBB\xBF"
+     "5' | height '3' | reset",
+     "'\xEF\xBB\xBF"
+     "5' ist kein g\xFCltiger Integerwert",
+     1,
+     1,
+     {}},
+    // Sizes that cannot be a sheet are refused once the image has them; 0 is a size.
+    {"negative width",
+     "-1\r\n3\r\n1,1",
+     "width '-1' | height '3' | reset | image width -1 | image height 3",
+     "Ung\xFCltige Bildgr\xF6\xDF"
+     "e -1 x 3",
+     1,
+     1,
+     {}},
+    {"too many pixels",
+     "100000\r\n100000\r\n1,1",
+     "width '100000' | height '100000' | reset | image width 100000 | image height 100000",
+     "Das Bild ist mit 100000 x 100000 Pixeln zu gro\xDF (h\xF6"
+     "chstens 1073741824 Pixel)",
+     1,
+     1,
+     {}},
+    {"zero size",
+     "0\r\n0\r\n1,1",
+     "width '0' | height '0' | reset | image width 0 | image height 0 | bottom",
+     "",
+     0,
+     0,
+     {}},
+    {"zero height",
+     "4\r\n0\r\n1,1",
+     "width '4' | height '0' | reset | image width 4 | image height 0 | bottom",
+     "",
+     4,
+     0,
+     {}},
+};
+
+TEST(DrawCoordFile, FollowsTheStepsAndStopsAtTheFailingOne) {
+  TempFolder folder;
+  for (const auto& c : kDrawCases) {
+    const std::string path = folder.Write("in.cor", c.bytes);
+    Sheet sheet;
+    RecordingView view;
+    EXPECT_EQ(Draw(path, sheet, kRed, view), c.error) << c.name;
+    EXPECT_EQ(view.events, c.events) << c.name;
+    EXPECT_EQ(sheet.Width(), c.width) << c.name;
+    EXPECT_EQ(sheet.Height(), c.height) << c.name;
+    EXPECT_EQ(NonWhite(sheet), c.pixels) << c.name;
+  }
+}
+
+TEST(DrawCoordFile, OpenFailuresChangeNothing) {
+  TempFolder folder;
+  const struct {
+    const char* name;
+    std::string path;
+    const char* error;
+  } kCases[] = {
+      {"missing file", folder.Path("missing.cor"), "Datei nicht gefunden"},
+      {"missing folder", folder.Path("missing/a.cor"), "Ung\xFCltiger Dateiname"},
+      {"a folder", folder.Path(), "Dateizugriff verweigert"},
+  };
+  for (const auto& c : kCases) {
+    Sheet sheet;
+    RecordingView view;
+    EXPECT_EQ(Draw(c.path, sheet, kRed, view), c.error) << c.name;
+    EXPECT_EQ(view.events, "") << c.name;
+    EXPECT_TRUE(sheet == Sheet()) << c.name;
+  }
+}
+
+std::size_t OpenFiles() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    ++count;
+  }
+  return count;
+}
+
+TEST(DrawCoordFile, FileIsClosedWhateverHappens) {
+  TempFolder folder;
+  const std::string kFiles[] = {"5\r\n3\r\n1,1", "5\r\n3\r\n1,1\r\n\r\n", "x\r\n3\r\n1,1",
+                                "-5\r\n3\r\n1,1"};
+  const std::size_t before = OpenFiles();
+  for (const auto& bytes : kFiles) {
+    Sheet sheet;
+    RecordingView view;
+    Draw(folder.Write("in.cor", bytes), sheet, kRed, view);
+    EXPECT_EQ(OpenFiles(), before) << bytes;
+  }
+}
+
+TEST(DrawCoordFile, SheetTooLargeForMemoryIsRefused) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs more address space than the test allows";
+#endif
+  // 30000 x 30000 is within the pixel limit but needs 2.7 GB; the child may have 512 MiB.
+  TempFolder folder;
+  const std::string path = folder.Write("in.cor", "30000\r\n30000\r\n1,1");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit limit{std::size_t{512} << 20, std::size_t{512} << 20};
+    setrlimit(RLIMIT_AS, &limit);
+    Sheet sheet;
+    RecordingView view;
+    const std::string error = Draw(path, sheet, kRed, view);
+    const bool refused =
+        error == "Zu wenig Arbeitsspeicher f\xFCr ein Bild von 30000 x 30000 Pixeln" &&
+        sheet == Sheet() && view.events.find("bottom") == std::string::npos;
+    _exit(refused ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST(DrawCoordFile, ColoursAddUpWherePointsMeet) {
+  TempFolder folder;
+  const struct {
+    const char* name;
+    Colour colour;
+    int times;
+    Colour expected;
+  } kCases[] = {
+      {"red twice", kRed, 2, 510},
+      {"a third of white three times is white", 0x555555, 3, kWhite},
+      {"and a fourth time the colour again", 0x555555, 4, 0x555555},
+      {"white leaves white", kWhite, 1, kWhite},
+      {"black on white", 0, 1, 0},
+      {"black on black", 0, 3, 0},
+      {"a sum beyond 24 bits keeps its low 24 bits", 0xFFFFFE, 2, 0xFFFFFC},
+  };
+  for (const auto& c : kCases) {
+    std::string bytes = "2\r\n2\r\n";
+    for (int i = 0; i < c.times; ++i) bytes += "2,1\r\n";
+    Sheet sheet;
+    RecordingView view;
+    EXPECT_EQ(Draw(folder.Write("in.cor", bytes), sheet, c.colour, view), "") << c.name;
+    EXPECT_EQ(sheet.Pixel(1, 1), c.expected) << c.name;
+  }
+}
+
+TEST(DrawCoordFile, SecondFileDrawsOverTheFirst) {
+  TempFolder folder;
+  Sheet sheet;
+  RecordingView view;
+  // 4 x 4: the four corners in red.
+  ASSERT_EQ(Draw(folder.Write("a.cor", "4\r\n4\r\n1,1\r\n4,1\r\n1,4\r\n4,4"), sheet, kRed, view),
+            "");
+  // 3 x 5 in blue: the top-left corner again (row 0 of the sheet), and a new point.
+  ASSERT_EQ(Draw(folder.Write("b.cor", "3\r\n5\r\n1,5\r\n2,1"), sheet, 0xFF0000, view), "");
+  // The red corners keep their sheet positions where they still fit: (0,0) sums, (0,3) stays;
+  // the columns beyond 3 are gone.
+  EXPECT_EQ(NonWhite(sheet), (Pixels{{0, 0, 0xFF00FF}, {0, 3, kRed}, {1, 4, 0xFF0000}}));
+}
+
+TEST(DrawCoordFile, ManyPointsAcrossReadBlocks) {
+  // Enough lines to cross several read blocks; every point lands once.
+  TempFolder folder;
+  std::string bytes = "300\r\n300\r\n";
+  for (int x = 1; x <= 300; ++x) {
+    for (int y = 1; y <= 300; ++y) {
+      if ((x + y) % 3 == 0) bytes += std::to_string(x) + "," + std::to_string(y) + "\r\n";
+    }
+  }
+  while (bytes.size() < 3 * 1024 * 1024) bytes += "0,0\r\n";
+  Sheet sheet;
+  RecordingView view;
+  ASSERT_EQ(Draw(folder.Write("in.cor", bytes), sheet, kRed, view), "");
+  for (int x = 1; x <= 300; ++x) {
+    for (int y = 1; y <= 300; ++y) {
+      ASSERT_EQ(sheet.Pixel(x - 1, 300 - y), (x + y) % 3 == 0 ? kRed : kWhite) << x << "," << y;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace corview
