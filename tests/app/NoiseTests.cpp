@@ -14,27 +14,21 @@ struct AskCase {
   MessageAnswer answer;
   MessageRequest shown;
 };
+// clang-format off
 const MessageRequest kAsk{"Achtung", "Sind Sie sicher? Das k\xF6nnte etwas Zeit in Anspruch nehmen",
                           MessageIcon::kQuestion, MessageButtons::kOkCancel};
+const MessageRequest kNotDrawn{"Fehler", "Sie m\xFCssen zuerst eine Graphik zeichen lassen",
+                               MessageIcon::kWarning, MessageButtons::kOk};
+const MessageRequest kNoLength{"Fehler", "Bitte geben Sie eine \xDC" "bereinstimmungsl\xE4nge ein",
+                               MessageIcon::kWarning, MessageButtons::kOk};
 const AskCase kAsks[] = {
-    {"nothing drawn",
-     false,
-     "5",
-     MessageAnswer::kOk,
-     {"Fehler", "Sie m\xFCssen zuerst eine Graphik zeichen lassen", MessageIcon::kWarning,
-      MessageButtons::kOk}},
-    {"no length",
-     true,
-     "",
-     MessageAnswer::kOk,
-     {"Fehler",
-      "Bitte geben Sie eine \xDC"
-      "bereinstimmungsl\xE4nge ein",
-      MessageIcon::kWarning, MessageButtons::kOk}},
-    {"blank length is a length", true, " ", MessageAnswer::kCancel, kAsk},
-    {"asked, cancelled", true, "5", MessageAnswer::kCancel, kAsk},
-    {"asked, confirmed", true, "5", MessageAnswer::kOk, kAsk},
+    {"nothing drawn",            false, "5", MessageAnswer::kOk,     kNotDrawn},
+    {"no length",                true,  "",  MessageAnswer::kOk,     kNoLength},
+    {"blank length is a length", true,  " ", MessageAnswer::kCancel, kAsk},
+    {"asked, cancelled",         true,  "5", MessageAnswer::kCancel, kAsk},
+    {"asked, confirmed",         true,  "5", MessageAnswer::kOk,     kAsk},
 };
+// clang-format on
 
 class NoiseTests : public QObject {
   Q_OBJECT

@@ -7,6 +7,7 @@
 #include "AppTests.h"
 #include "ScriptedModal.h"
 #include "platform/Errors.h"
+#include "platform/ShownMessage.h"
 #include "platform/qt/Application.h"
 #include "platform/qt/Controls.h"
 #include "platform/qt/Image.h"
@@ -135,7 +136,7 @@ class PlatformTests : public QObject {
   void errorBoxText_data() { AddRows(kErrorTexts); }
   void errorBoxText() {
     QFETCH(int, row);
-    QCOMPARE(ErrorBoxText(kErrorTexts[row].message), std::string(kErrorTexts[row].shown));
+    QCOMPARE(ShownMessage(kErrorTexts[row].message), std::string(kErrorTexts[row].shown));
   }
 
   void defaultTitle_data() { AddRows(kTitles); }
