@@ -41,7 +41,8 @@ int RunBatch(const BatchOptions& options, std::ostream& err) {
     for (const BatchSource& source : options.sources) {
       DrawCoordFile(source.file_name, sheet, source.colour, header);
     }
-    // The sheet is final from here on: whatever changes it before it is saved runs above.
+    // Whatever works on the drawn sheet before it is saved (such as a filter) belongs here,
+    // after all draws and before anything is written.
 
     // Both files are complete beside their targets before either takes its place, so that a
     // failure leaves no output behind.

@@ -10,15 +10,85 @@
 namespace corview {
 namespace {
 
-// Where a pixel already holds a point the colours add up as 32-bit numbers; the sheet keeps
-// the low 24 bits of the sum.
-void PlotPoint(Sheet& sheet, SheetPosition at, Colour colour) {
-  if (static_cast<std::uint64_t>(at.column) >= static_cast<std::uint64_t>(sheet.Width()) ||
-      static_cast<std::uint64_t>(at.row) >= static_cast<std::uint64_t>(sheet.Height())) {
-    return;
+// Nearly every line of a real file is two plain numbers and a comma: those are read in one
+// pass. Anything else (blanks, signs, hex, more commas, more than nine digits, errors) is left
+// to the full rules.
+bool ReadPlainPoint(std::string_view line, std::int32_t& x, std::int32_t& y) {
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  const auto digits = [&p, end](std::int32_t& value) {
+    const char* const first = p;
+    std::uint32_t number = 0;
+    for (std::uint32_t digit; p != end && (digit = static_cast<unsigned char>(*p) - 48u) <= 9;
+         ++p) {
+      number = number * 10 + digit;
+    }
+    value = static_cast<std::int32_t>(number);
+    return p != first && p - first <= 9;
+  };
+  if (!digits(x) || p == end || *p != ',') return false;
+  ++p;
+  return digits(y) && p == end;
+}
+
+// Plots every point line in file order, each a little later than it is read: a pixel must be
+// read before it is written, and on a large sheet nearly every read misses the cache. Keeping
+// a few points in flight, their pixels fetched ahead, lets those misses overlap. The state
+// lives in locals, which the pixel writes cannot alias.
+void PlotPoints(TextReader& file, Sheet& sheet, Colour colour, std::int32_t grid_height) {
+  constexpr unsigned kInFlight = 16;
+  std::uint8_t* const pixels = sheet.Data();
+  const auto columns = static_cast<std::uint64_t>(sheet.Width());
+  const auto rows = static_cast<std::uint64_t>(pixels == nullptr ? 0 : sheet.Height());
+  const std::size_t row_bytes = sheet.RowBytes();
+  std::uint8_t* in_flight[kInFlight];
+  unsigned oldest = 0;
+  unsigned count = 0;
+  // Where a pixel already holds a point the colours add up as 32-bit numbers; the sheet keeps
+  // the low 24 bits of the sum.
+  const auto plot = [colour](std::uint8_t* pixel) {
+    Sheet::Encode(pixel, Sheet::IsWhite(pixel) ? colour : Sheet::Decode(pixel) + colour);
+  };
+  // Also when a later line fails: every point before it has been drawn by then.
+  const auto plot_in_flight = [&] {
+    for (; count > 0; --count, oldest = (oldest + 1) % kInFlight) plot(in_flight[oldest]);
+  };
+
+  // The first point line is read before the end is asked for, so even a file that ends with
+  // its header has one (empty) point line. The height text converted fine before, so it is
+  // not converted again for every point.
+  std::string scratch;
+  try {
+    do {
+      const std::string_view line = file.ReadLine();
+      std::int32_t x, y;
+      if (!ReadPlainPoint(line, x, y)) {
+        const PointTexts texts = SplitPointLine(line, scratch);
+        y = ConvertField(texts.y);
+        x = ConvertField(texts.x);
+      }
+      const SheetPosition at = GridToSheet(x, y, grid_height);
+      // A point outside the sheet reads as not white and its write does nothing.
+      if (static_cast<std::uint64_t>(at.column) >= columns ||
+          static_cast<std::uint64_t>(at.row) >= rows) {
+        continue;
+      }
+      std::uint8_t* pixel = pixels + static_cast<std::size_t>(at.row) * row_bytes +
+                            static_cast<std::size_t>(at.column) * 3;
+      __builtin_prefetch(pixel, 1);
+      if (count == kInFlight) {
+        plot(in_flight[oldest]);
+        in_flight[oldest] = pixel;
+        oldest = (oldest + 1) % kInFlight;
+      } else {
+        in_flight[(oldest + count++) % kInFlight] = pixel;
+      }
+    } while (!file.AtEnd());
+  } catch (...) {
+    plot_in_flight();
+    throw;
   }
-  std::uint8_t* pixel = sheet.Row(static_cast<std::int32_t>(at.row)) + at.column * 3;
-  Sheet::Encode(pixel, Sheet::IsWhite(pixel) ? colour : Sheet::Decode(pixel) + colour);
+  plot_in_flight();
 }
 
 }  // namespace
@@ -41,17 +111,7 @@ void DrawCoordFile(const std::string& file_name, Sheet& sheet, Colour colour, Dr
   sheet.SetSize(width, height);
   view.ScrollToBottom();
 
-  // The first point line is read before the end is asked for, so even a file that ends with
-  // its header has one (empty) point line. The height text converted fine above, so it is
-  // not converted again for every point.
-  std::string scratch;
-  do {
-    const PointTexts texts = SplitPointLine(file.ReadLine(), scratch);
-    const std::int32_t y = ConvertField(texts.y);
-    const std::int32_t x = ConvertField(texts.x);
-    PlotPoint(sheet, GridToSheet(x, y, height), colour);
-  } while (!file.AtEnd());
-
+  PlotPoints(file, sheet, colour, height);
   file.Close();
 }
 

@@ -13,7 +13,6 @@
 namespace corview {
 namespace {
 
-constexpr char kCtrlZ = 26;
 // Room for one whole line of the largest size plus a full block read behind it.
 constexpr std::size_t kBufferBytes = TextReader::kMaxLineBytes + TextReader::kBlockBytes;
 
@@ -71,7 +70,7 @@ bool TextReader::Refill() {
   }
 }
 
-std::string_view TextReader::ReadLine() {
+std::string_view TextReader::ReadLongLine() {
   ++line_number_;
   std::size_t scanned = 0;  // bytes from pos_ known to hold no LF
   char* line_end;
@@ -93,11 +92,14 @@ std::string_view TextReader::ReadLine() {
   char* line = pos_;
   std::size_t length = static_cast<std::size_t>(line_end - line);
   const bool has_lf = line_end != end_;
-  if (length - (has_lf && length > 0 && line[length - 1] == '\r') > kMaxLineBytes) {
-    throw LineTooLongError(line_number_);
-  }
+  const bool ends_with_cr_lf = has_lf && length > 0 && line[length - 1] == '\r';
+  if (length - (ends_with_cr_lf ? 1 : 0) > kMaxLineBytes) throw LineTooLongError(line_number_);
   pos_ = has_lf ? line_end + 1 : end_;
-  // Every CR goes: the one before the LF is part of the line end, any other is dropped.
+  return DropCarriageReturns(line, length);
+}
+
+// Every CR goes: the one before the LF is part of the line end, any other is dropped.
+std::string_view TextReader::DropCarriageReturns(char* line, std::size_t length) {
   char* cr = static_cast<char*>(std::memchr(line, '\r', length));
   if (cr != nullptr) {
     char* out = cr;
@@ -107,11 +109,6 @@ std::string_view TextReader::ReadLine() {
     length = static_cast<std::size_t>(out - line);
   }
   return std::string_view(line, length);
-}
-
-bool TextReader::AtEnd() {
-  if (pos_ == end_) Refill();
-  return pos_ == end_ || *pos_ == kCtrlZ;
 }
 
 void TextReader::Close() {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,13 +41,38 @@ class TextReader {
   TextReader& operator=(const TextReader&) = delete;
 
   // The next line, valid until the next call.
-  std::string_view ReadLine();
+  std::string_view ReadLine() {
+    // Most lines are short and lie whole in the block: those take no call but memchr.
+    char* lf =
+        pos_ == end_
+            ? nullptr
+            : static_cast<char*>(std::memchr(pos_, '\n', static_cast<std::size_t>(end_ - pos_)));
+    if (lf == nullptr || lf - pos_ > kShortLineBytes) return ReadLongLine();
+    ++line_number_;
+    char* line = pos_;
+    std::size_t length = static_cast<std::size_t>(lf - line);
+    pos_ = lf + 1;
+    if (length > 0 && line[length - 1] == '\r') --length;
+    for (std::size_t i = 0; i < length; ++i) {
+      if (line[i] == '\r') return DropCarriageReturns(line, length);
+    }
+    return std::string_view(line, length);
+  }
   // True when no byte is left or the next byte is Ctrl-Z.
-  bool AtEnd();
+  bool AtEnd() {
+    if (pos_ != end_) return *pos_ == kCtrlZ;
+    return !Refill() || *pos_ == kCtrlZ;
+  }
   // Closes and reports a failure to close.
   void Close();
 
  private:
+  static constexpr char kCtrlZ = 26;
+  static constexpr std::ptrdiff_t kShortLineBytes = 64;
+
+  // Any line, also one that is not whole in the block yet.
+  std::string_view ReadLongLine();
+  static std::string_view DropCarriageReturns(char* line, std::size_t length);
   // Keeps the unread bytes and reads more behind them; false at the end of the file.
   bool Refill();
 

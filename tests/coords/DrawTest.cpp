@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -276,6 +280,52 @@ TEST(DrawCoordFile, OpenFailuresChangeNothing) {
     EXPECT_EQ(view.events, "") << c.name;
     EXPECT_TRUE(sheet == Sheet()) << c.name;
   }
+}
+
+std::size_t OpenFiles() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    ++count;
+  }
+  return count;
+}
+
+TEST(DrawCoordFile, FileIsClosedWhateverHappens) {
+  TempFolder folder;
+  const std::string kFiles[] = {"5\r\n3\r\n1,1", "5\r\n3\r\n1,1\r\n\r\n", "x\r\n3\r\n1,1",
+                                "-5\r\n3\r\n1,1"};
+  const std::size_t before = OpenFiles();
+  for (const auto& bytes : kFiles) {
+    Sheet sheet;
+    RecordingView view;
+    Draw(folder.Write("in.cor", bytes), sheet, kRed, view);
+    EXPECT_EQ(OpenFiles(), before) << bytes;
+  }
+}
+
+TEST(DrawCoordFile, SheetTooLargeForMemoryIsRefused) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs more address space than the test allows";
+#endif
+  // 30000 x 30000 is within the pixel limit but needs 2.7 GB; the child may have 512 MiB.
+  TempFolder folder;
+  const std::string path = folder.Write("in.cor", "30000\r\n30000\r\n1,1");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit limit{std::size_t{512} << 20, std::size_t{512} << 20};
+    setrlimit(RLIMIT_AS, &limit);
+    Sheet sheet;
+    RecordingView view;
+    const std::string error = Draw(path, sheet, kRed, view);
+    const bool refused =
+        error == "Zu wenig Arbeitsspeicher f\xFCr ein Bild von 30000 x 30000 Pixeln" &&
+        sheet == Sheet() && view.events.find("bottom") == std::string::npos;
+    _exit(refused ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(DrawCoordFile, ColoursAddUpWherePointsMeet) {

@@ -1,0 +1,200 @@
+// Noise removal on a 10000 x 10000 sheet: the fast filter against the step-by-step scan and
+// against one bare pass that finds the sheet's points.
+//
+//   filter_bench [--benchmark_filter=...]
+//
+// After the runs it prints a summary: for every case the fast filter's time as a multiple of
+// the bare pass (goal on the sparse sheet: at most 3) and its speed-up over the step-by-step
+// scan (goal on the dense sheet: at least 5). The step-by-step scan takes seconds per run on
+// this sheet, so it runs once per case.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "filter/Filter.h"
+#include "filter/PointScan.h"
+#include "platform/Sheet.h"
+
+namespace corview {
+namespace {
+
+constexpr std::int32_t kSide = 10000;
+constexpr std::uint32_t kSeed = 20261215;
+
+struct Density {
+  const char* name;
+  double fill;  // share of pixels that hold a point
+};
+constexpr Density kDensities[] = {{"sparse", 0.01}, {"dense", 0.20}};
+constexpr const char* kLengths[] = {"5", "30"};
+
+// Seven points in ten on rising runs of 10 to 200 pixels that stray by a pixel now and then,
+// the rest noise, all in one colour; a few runs in a second colour.
+Sheet MakeSheet(double fill) {
+  Sheet sheet;
+  sheet.SetSize(kSide, kSide);
+  std::mt19937 rng(kSeed);
+  std::uniform_int_distribution<std::int32_t> position(0, kSide - 1);
+  std::uniform_int_distribution<std::int32_t> length(10, 200);
+  std::uniform_int_distribution<std::int32_t> percent(0, 99);
+  const auto points = static_cast<std::int64_t>(fill * kSide * kSide);
+  std::int64_t placed = 0;
+  while (placed < points * 7 / 10) {
+    std::int32_t c = position(rng);
+    std::int32_t r = position(rng);
+    const Colour colour = percent(rng) < 10 ? 0xFF0000 : kRed;
+    for (std::int32_t i = length(rng); i > 0; --i, ++placed) {
+      sheet.SetPixel(c, r, colour);
+      ++c;
+      --r;
+      if (percent(rng) < 5) (percent(rng) < 50 ? c : r) += percent(rng) < 50 ? 1 : -1;
+    }
+  }
+  for (; placed < points; ++placed) sheet.SetPixel(position(rng), position(rng), kRed);
+  return sheet;
+}
+
+const Sheet& Prepared(const Density& density) {
+  static std::map<std::string, std::unique_ptr<Sheet>> sheets;
+  auto& sheet = sheets[density.name];
+  if (!sheet) sheet = std::make_unique<Sheet>(MakeSheet(density.fill));
+  return *sheet;
+}
+
+// The sheet each run works on, allocated and touched once so that page faults stay out of
+// the timings; every iteration copies the prepared sheet into it untimed.
+Sheet& Work() {
+  static Sheet work = [] {
+    Sheet sheet;
+    sheet.SetSize(kSide, kSide);
+    return sheet;
+  }();
+  return work;
+}
+
+std::size_t SheetBytes() { return Work().RowBytes() * static_cast<std::size_t>(kSide); }
+
+void BarePass(benchmark::State& state, const Density& density) {
+  std::memcpy(Work().Data(), Prepared(density).Data(), SheetBytes());
+  const Sheet& sheet = Work();
+  for (auto _ : state) {
+    std::size_t points = 0;
+    for (std::int32_t r = 0; r < sheet.Height(); ++r) {
+      ForEachPoint(sheet.Row(r), 0, sheet.Width(), [&](std::int32_t) { ++points; });
+    }
+    benchmark::DoNotOptimize(points);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * SheetBytes()));
+}
+
+void Filter(benchmark::State& state, const Density& density, const char* n, bool tolerant,
+            bool reference) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::memcpy(Work().Data(), Prepared(density).Data(), SheetBytes());
+    state.ResumeTiming();
+    if (reference) {
+      FilterSheetReference(Work(), n, tolerant);
+    } else {
+      FilterSheet(Work(), n, tolerant);
+    }
+    benchmark::ClobberMemory();
+  }
+}
+
+std::string CaseName(const Density& density, const char* n, bool tolerant) {
+  return std::string(density.name) + "/N" + n + (tolerant ? "/tolerant" : "/strict");
+}
+
+// Keeps every case's best time per iteration, in milliseconds, by name.
+class Collector : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      // The fastest repetition: the machine is shared, and others only ever slow a run down.
+      const auto [it, fresh] = times.emplace(run.run_name.function_name, run.GetAdjustedRealTime());
+      if (!fresh) it->second = std::min(it->second, run.GetAdjustedRealTime());
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> times;
+};
+
+void PrintSummary(const std::map<std::string, double>& times) {
+  std::printf("\n%-24s %10s %12s %10s %10s %10s\n", "case", "fast ms", "reference ms", "bare ms",
+              "fast/bare", "speed-up");
+  for (const Density& density : kDensities) {
+    for (const char* n : kLengths) {
+      for (const bool tolerant : {false, true}) {
+        const std::string name = CaseName(density, n, tolerant);
+        const auto fast = times.find("fast/" + name);
+        const auto reference = times.find("reference/" + name);
+        const auto bare = times.find(std::string("bare_pass/") + density.name);
+        if (fast == times.end()) continue;
+        std::printf("%-24s %10.1f", name.c_str(), fast->second);
+        if (reference != times.end()) {
+          std::printf(" %12.1f", reference->second);
+        } else {
+          std::printf(" %12s", "-");
+        }
+        if (bare != times.end()) {
+          std::printf(" %10.1f %10.2f", bare->second, fast->second / bare->second);
+        } else {
+          std::printf(" %10s %10s", "-", "-");
+        }
+        if (reference != times.end()) {
+          std::printf(" %10.1f\n", reference->second / fast->second);
+        } else {
+          std::printf(" %10s\n", "-");
+        }
+      }
+    }
+  }
+}
+
+void Register() {
+  for (const Density& density : kDensities) {
+    benchmark::RegisterBenchmark((std::string("bare_pass/") + density.name).c_str(), BarePass,
+                                 density)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(0.5);
+    for (const char* n : kLengths) {
+      for (const bool tolerant : {false, true}) {
+        const std::string name = CaseName(density, n, tolerant);
+        benchmark::RegisterBenchmark(("fast/" + name).c_str(), Filter, density, n, tolerant, false)
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(0.5)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("reference/" + name).c_str(), Filter, density, n, tolerant,
+                                     true)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1)
+            ->UseRealTime();
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace corview
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  corview::Register();
+  corview::Collector collector;
+  benchmark::RunSpecifiedBenchmarks(&collector);
+  corview::PrintSummary(collector.times);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+namespace corview {
+
+// Finding the points of a sheet row: a white pixel is the three bytes 0xFF 0xFF 0xFF, so
+// sixteen white pixels in a row are six 64-bit words of all ones, and one test skips them.
+// Where points are, eight pixels at a time are turned into a bit mask without a branch per
+// pixel, and the mask's set bits are the points.
+
+namespace point_scan {
+
+// Bit 3i set when pixel i of the eight pixels in w[0..2] is not white.
+inline std::uint32_t PointMask8(const std::uint64_t* w) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
+  constexpr std::uint64_t kHigh = 0x8080808080808080;
+  constexpr std::uint64_t kGather = 0x0102040810204080;  // bit 8j goes to bit 56 + j
+  std::uint32_t bytes = 0;                               // bit j: byte j is not 0xFF
+  for (int i = 0; i < 3; ++i) {
+    const std::uint64_t x = ~w[i];
+    const std::uint64_t nonzero = (((x & kLow7) + kLow7) | x) & kHigh;
+    bytes |= static_cast<std::uint32_t>(((nonzero >> 7) * kGather) >> 56) << (8 * i);
+  }
+  return (bytes | bytes >> 1 | bytes >> 2) & 0x249249;
+}
+
+}  // namespace point_scan
+
+// Calls visit(column) for every pixel in [first, last) of the row that is not white, left to
+// right. The row may change under visit only at the pixel being visited.
+template <typename Visit>
+inline void ForEachPoint(const std::uint8_t* row, std::int32_t first, std::int32_t last,
+                         Visit&& visit) {
+  constexpr std::uint64_t kAllWhite = ~std::uint64_t{0};
+  std::int32_t c = first;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; last - c >= 16; c += 16) {
+      std::uint64_t w[6];
+      std::memcpy(w, row + std::ptrdiff_t{c} * 3, sizeof w);
+      if ((w[0] & w[1] & w[2] & w[3] & w[4] & w[5]) == kAllWhite) continue;
+      for (int half = 0; half < 2; ++half) {
+        for (std::uint32_t mask = point_scan::PointMask8(w + 3 * half); mask != 0;
+             mask &= mask - 1) {
+          visit(c + 8 * half + static_cast<std::int32_t>(std::countr_zero(mask) / 3));
+        }
+      }
+    }
+  }
+  for (; c < last; ++c) {
+    const std::uint8_t* p = row + std::ptrdiff_t{c} * 3;
+    if ((p[0] & p[1] & p[2]) != 0xFF) visit(c);
+  }
+}
+
+// Whether any of the `pixels` pixels from p is not white.
+inline bool AnyPoint(const std::uint8_t* p, std::size_t pixels) {
+  constexpr std::uint64_t kAllWhite = ~std::uint64_t{0};
+  const std::uint8_t* end = p + pixels * 3;
+  for (; end - p >= 32; p += 32) {
+    std::uint64_t w[4];
+    std::memcpy(w, p, sizeof w);
+    if ((w[0] & w[1] & w[2] & w[3]) != kAllWhite) return true;
+  }
+  for (; p != end; ++p) {
+    if (*p != 0xFF) return true;
+  }
+  return false;
+}
+
+}  // namespace corview

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QObject>
+#include <QTest>
+#include <cstddef>
+#include <vector>
+
+namespace corview {
+
+QObject* MakePlatformTests();
+QObject* MakeStartupTests();
+QObject* MakeZoomTests();
+QObject* MakeSourceTests();
+QObject* MakeSheetTests();
+QObject* MakeNoiseTests();
+
+inline std::vector<QObject*> AllTests() {
+  return {MakePlatformTests(), MakeStartupTests(), MakeZoomTests(),
+          MakeSourceTests(),   MakeSheetTests(),   MakeNoiseTests()};
+}
+
+// A table of cases as QTest data: one row per case, named by the case's `name`, carrying its
+// index; the test picks the case with QFETCH(int, row).
+template <class Case, std::size_t N>
+void AddRows(const Case (&cases)[N]) {
+  QTest::addColumn<int>("row");
+  for (std::size_t i = 0; i < N; ++i) QTest::newRow(cases[i].name) << static_cast<int>(i);
+}
+
+}  // namespace corview

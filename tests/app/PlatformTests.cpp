@@ -1,0 +1,261 @@
+// The widget side of the platform layer, on its own: name filters, the error box, the stretched
+// painting, the scroll box's ranges and positions, labels that size themselves.
+#include <QPushButton>
+#include <QTest>
+#include <new>
+
+#include "AppTests.h"
+#include "ScriptedModal.h"
+#include "platform/Errors.h"
+#include "platform/qt/Application.h"
+#include "platform/qt/Controls.h"
+#include "platform/qt/Image.h"
+#include "platform/qt/Modal.h"
+#include "platform/qt/ScrollBox.h"
+#include "platform/qt/StretchPainter.h"
+
+namespace corview {
+namespace {
+
+struct FilterCase {
+  const char* name;
+  const char* filter;
+  QStringList expected;
+};
+const FilterCase kFilters[] = {
+    {"one entry, letters in either case",
+     "Windows-Bitmap (*.bmp)|*.BMP",
+     {"Windows-Bitmap (*.bmp) (*.[bB][mM][pP])"}},
+    {"two entries, two patterns",
+     "A|*.cor;*.txt|Alle|*",
+     {"A (*.[cC][oO][rR] *.[tT][xX][tT])", "Alle (*)"}},
+    {"description in Windows-1252",
+     "Koordinatendatei f\xFCr|*.COR",
+     {QString::fromUtf8("Koordinatendatei f\xC3\xBCr (*.[cC][oO][rR])")}},
+    {"no filter", "", {}},
+};
+
+struct ErrorTextCase {
+  const char* name;
+  const char* message;
+  const char* shown;
+};
+const ErrorTextCase kErrorTexts[] = {
+    {"letter at the end gets a period", "Datei nicht gefunden", "Datei nicht gefunden."},
+    {"period stays single", "Zu Ende.", "Zu Ende."},
+    {"digit sorts after the period", "E/A-Fehler 32", "E/A-Fehler 32."},
+    {"quote sorts before it", "'abc' ist kein g\xFCltiger Integerwert'",
+     "'abc' ist kein g\xFCltiger Integerwert'"},
+    {"blank sorts before it", "Fehler ", "Fehler "},
+    {"Windows-1252 letter sorts after it", "Gr\xF6\xDF", "Gr\xF6\xDF."},
+    {"empty message stays empty", "", ""},
+};
+
+struct TitleCase {
+  const char* name;
+  const char* path;
+  const char* title;
+};
+const TitleCase kTitles[] = {
+    {"plain name", "/usr/bin/corview", "corview"},
+    {"cut at the first period", "/opt/CorView.app.exe", "Corview"},
+    {"first character kept, rest lower", "/x/ABC", "Abc"},
+    {"folder with periods ignored", "/a.b/Viewer.EXE", "Viewer"},
+};
+
+// A 3 x 2 sheet whose every pixel is distinct: value = 10 * column + row + 1.
+Sheet Numbered() {
+  Sheet sheet;
+  sheet.SetSize(3, 2);
+  for (int c = 0; c < 3; ++c) {
+    for (int r = 0; r < 2; ++r) sheet.SetPixel(c, r, static_cast<Colour>(10 * c + r + 1));
+  }
+  return sheet;
+}
+
+// The sheet value a painted pixel stands for.
+Colour Shown(const QImage& image, int x, int y) {
+  const QRgb rgb = image.pixel(x, y);
+  return static_cast<Colour>(qRed(rgb)) | static_cast<Colour>(qGreen(rgb)) << 8 |
+         static_cast<Colour>(qBlue(rgb)) << 16;
+}
+
+struct StretchCase {
+  const char* name;
+  QSize image;
+  QRect exposed;
+  // Expected sheet (column, row) of the exposed part's corners: top-left, bottom-right.
+  QPoint first;
+  QPoint last;
+};
+const StretchCase kStretches[] = {
+    {"factor 1, all", {3, 2}, {0, 0, 3, 2}, {0, 0}, {2, 1}},
+    {"factor 2, all", {6, 4}, {0, 0, 6, 4}, {0, 0}, {2, 1}},
+    {"factor 2, inner part", {6, 4}, {1, 1, 3, 2}, {0, 0}, {1, 1}},
+    {"factor 32, far corner", {96, 64}, {64, 32, 32, 32}, {2, 1}, {2, 1}},
+    {"half size leaves columns out", {1, 1}, {0, 0, 1, 1}, {0, 0}, {0, 0}},
+    {"larger than the image is cut", {6, 4}, {4, 2, 10, 10}, {2, 1}, {2, 1}},
+};
+
+struct AnsiCase {
+  const char* name;
+  QString typed;
+  const char* ansi;
+};
+const AnsiCase kAnsi[] = {
+    {"plain", "5", "5"},
+    {"Latin-1 letter", QString::fromUtf8("\xC3\xBC"), "\xFC"},
+    {"euro sign lies in 0x80..0x9F", QString::fromUtf8("5\xE2\x82\xAC"), "5\x80"},
+    {"outside the code page", QString::fromUtf8("\xE2\x88\x9E"), "?"},
+};
+
+class ThrowingWidget : public QWidget {
+ protected:
+  void mousePressEvent(QMouseEvent*) override { throw StreamWriteError(); }
+};
+
+class PlatformTests : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void nameFilters_data() { AddRows(kFilters); }
+  void nameFilters() {
+    QFETCH(int, row);
+    QCOMPARE(QtNameFilters(kFilters[row].filter), kFilters[row].expected);
+  }
+
+  void numberFieldAsWindows1252_data() { AddRows(kAnsi); }
+  void numberFieldAsWindows1252() {
+    QFETCH(int, row);
+    EditField field(nullptr);
+    field.setText(kAnsi[row].typed);
+    QCOMPARE(field.AnsiText(), std::string(kAnsi[row].ansi));
+  }
+
+  void errorBoxText_data() { AddRows(kErrorTexts); }
+  void errorBoxText() {
+    QFETCH(int, row);
+    QCOMPARE(ErrorBoxText(kErrorTexts[row].message), std::string(kErrorTexts[row].shown));
+  }
+
+  void defaultTitle_data() { AddRows(kTitles); }
+  void defaultTitle() {
+    QFETCH(int, row);
+    QCOMPARE(DefaultTitle(kTitles[row].path), std::string(kTitles[row].title));
+  }
+
+  // Whatever a handler leaves is shown in the error box, and the next event is handled.
+  void errorBoxCatchesWhatHandlersLeave() {
+    ScriptedModal dialogs;
+    Button button(nullptr);
+    int clicks = 0;
+    button.OnClick = [&] {
+      ++clicks;
+      if (clicks == 1) throw InOutError(2);
+      if (clicks == 2) throw std::bad_alloc();
+    };
+    for (int i = 0; i < 3; ++i) QTest::mouseClick(&button, Qt::LeftButton);
+    QCOMPARE(clicks, 3);
+    // An error out of any other event is caught where the event was dispatched.
+    ThrowingWidget other;
+    QTest::mouseClick(&other, Qt::LeftButton);
+    QTest::mouseClick(&other, Qt::LeftButton);
+    QCOMPARE(dialogs.messages.size(), std::size_t{4});
+    QCOMPARE(dialogs.messages[0].text, std::string("Datei nicht gefunden."));
+    QCOMPARE(dialogs.messages[1].text, std::string("Zu wenig Arbeitsspeicher."));
+    QCOMPARE(dialogs.messages[2].text, std::string("Stream-Schreibfehler."));
+    QCOMPARE(dialogs.messages[3].text, std::string("Stream-Schreibfehler."));
+    for (const MessageRequest& shown : dialogs.messages) {
+      QCOMPARE(shown.title, std::string("app_tests"));
+      QVERIFY(shown.icon == MessageIcon::kStop);
+      QVERIFY(shown.buttons == MessageButtons::kOk);
+    }
+  }
+
+  // A button clicked from code inside a handler: its error ends the outer handler too, and is
+  // shown once.
+  void errorOfAButtonClickedFromCodeEndsTheCaller() {
+    ScriptedModal dialogs;
+    Button outer(nullptr);
+    Button inner(nullptr);
+    bool went_on = false;
+    inner.OnClick = [] { throw ConvertError("x"); };
+    outer.OnClick = [&] {
+      inner.Click();
+      went_on = true;
+    };
+    QTest::mouseClick(&outer, Qt::LeftButton);
+    QVERIFY(!went_on);
+    QCOMPARE(dialogs.OnlyMessage(), std::string("'x' ist kein g\xFCltiger Integerwert."));
+  }
+
+  void stretchPaintsOnlyTheExposedPart_data() { AddRows(kStretches); }
+  void stretchPaintsOnlyTheExposedPart() {
+    QFETCH(int, row);
+    const StretchCase& c = kStretches[row];
+    const Sheet sheet = Numbered();
+    StretchPainter painter;
+    const QImage part = painter.Paint(sheet, c.image, c.exposed);
+    const QRect inside = c.exposed & QRect(QPoint(0, 0), c.image);
+    QCOMPARE(part.size(), inside.size());
+    QCOMPARE(Shown(part, 0, 0), sheet.Pixel(c.first.x(), c.first.y()));
+    QCOMPARE(Shown(part, part.width() - 1, part.height() - 1), sheet.Pixel(c.last.x(), c.last.y()));
+  }
+
+  void stretchPaintsNothingOfAnEmptySheet() {
+    Sheet sheet;
+    sheet.SetSize(0, 0);
+    StretchPainter painter;
+    QVERIFY(painter.Paint(sheet, {100, 100}, {0, 0, 50, 50}).isNull());
+  }
+
+  // Ranges follow the image at once, also while nothing is shown; positions stay in
+  // 0 .. range - visible.
+  void scrollBoxLimitsPositions() {
+    ScrollBox box(nullptr);
+    box.resize(204, 104);  // a 200 x 100 client inside the frame
+    Image image(box);
+    image.SetWidth(1000);
+    image.SetHeight(50);
+    QCOMPARE(box.HorzScrollBar().Range(), 1000);
+    QCOMPARE(box.VertScrollBar().Range(), 50);
+    const int visible_x = box.Viewport()->width();
+    box.HorzScrollBar().SetPosition(5000);
+    QCOMPARE(box.HorzScrollBar().Position(), 1000 - visible_x);
+    QCOMPARE(image.x(), -(1000 - visible_x));
+    box.HorzScrollBar().SetPosition(-7);
+    QCOMPARE(box.HorzScrollBar().Position(), 0);
+    box.VertScrollBar().SetPosition(40);
+    QCOMPARE(box.VertScrollBar().Position(), 0);  // the image fits: nothing to scroll
+
+    image.SetHeight(400);
+    box.VertScrollBar().SetPosition(box.VertScrollBar().Range());
+    QCOMPARE(box.VertScrollBar().Position(), 400 - box.Viewport()->height());
+    image.SetHeight(10);  // shrinking pulls the position back
+    QCOMPARE(box.VertScrollBar().Position(), 0);
+    image.SetWidth(-5);
+    QCOMPARE(image.Width(), 0);
+    QCOMPARE(box.HorzScrollBar().Position(), 0);
+  }
+
+  void rightAlignedLabelKeepsItsRightEdge() {
+    QWidget parent;
+    Label label(&parent);
+    label.setGeometry(351, 432, 6, 13);
+    label.SetRightAligned(true);
+    label.SetCaption("0");
+    const int right = label.x() + label.width();
+    QCOMPARE(right, 357);
+    label.SetCaption("-12345");
+    QCOMPARE(label.x() + label.width(), right);
+    QVERIFY(label.width() > label.fontMetrics().horizontalAdvance("0"));
+  }
+};
+
+}  // namespace
+
+QObject* MakePlatformTests() { return new PlatformTests; }
+
+}  // namespace corview
+
+#include "PlatformTests.moc"

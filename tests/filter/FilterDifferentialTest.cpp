@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "filter/Filter.h"
+#include "platform/Numbers.h"
+#include "platform/Sheet.h"
+
+namespace corview {
+namespace {
+
+// Summed colours and a value one bit from white among them: only exact equality makes a run.
+constexpr Colour kPalette[] = {kRed, 0xFF0000, kRed + 0xFF0000, 0xFFFFFE};
+
+// CORVIEW_FILTER_SEED=<number> replays a failure; every failure names its seed.
+std::uint32_t Seed() {
+  const char* text = std::getenv("CORVIEW_FILTER_SEED");
+  return text != nullptr ? static_cast<std::uint32_t>(std::strtoul(text, nullptr, 10)) : 20261215u;
+}
+
+std::int32_t Uniform(std::mt19937& rng, std::int32_t low, std::int32_t high) {
+  return std::uniform_int_distribution<std::int32_t>(low, high)(rng);
+}
+
+// A sheet of noise and rising runs whose steps stray by a pixel now and then.
+Sheet RandomSheet(std::mt19937& rng, std::int32_t width, std::int32_t height, double fill) {
+  Sheet sheet;
+  sheet.SetSize(width, height);
+  const std::int32_t colours = Uniform(rng, 1, 4);
+  const auto colour = [&] { return kPalette[Uniform(rng, 0, colours - 1)]; };
+  const auto points = static_cast<std::int64_t>(fill * width * height) + 1;
+  const std::int32_t jitter_percent = Uniform(rng, 0, 60);
+  for (std::int64_t placed = 0; placed < points;) {
+    std::int32_t c = Uniform(rng, 0, width - 1);
+    std::int32_t r = Uniform(rng, 0, height - 1);
+    if (Uniform(rng, 0, 2) == 0) {  // noise
+      sheet.SetPixel(c, r, colour());
+      ++placed;
+      continue;
+    }
+    // A run either drifts (each stray step moves the rest of it) or wobbles by a pixel about
+    // one diagonal, which makes steps match off the diagonal many times in a row.
+    const Colour run_colour = colour();
+    const bool wobble = Uniform(rng, 0, 1) == 0;
+    const std::int32_t length = Uniform(rng, 1, std::max(width, height) + 2);
+    for (std::int32_t i = 0; i < length && placed < points; ++i, ++placed) {
+      const std::int32_t stray = Uniform(rng, 0, 99) < jitter_percent ? Uniform(rng, 0, 2) : -1;
+      const std::int32_t right = stray == 0 || stray == 2 ? 1 : 0;
+      const std::int32_t up = stray == 1 || stray == 2 ? 1 : 0;
+      const Colour value = Uniform(rng, 0, 19) == 0 ? colour() : run_colour;
+      if (wobble) {
+        sheet.SetPixel(c + i + right, r - i - up, value);
+      } else {
+        sheet.SetPixel(c, r, value);
+        c += 1 + right;
+        r -= 1 + up;
+      }
+    }
+  }
+  return sheet;
+}
+
+std::string FirstDifference(const Sheet& a, const Sheet& b) {
+  for (std::int32_t r = 0; r < a.Height(); ++r) {
+    for (std::int32_t c = 0; c < a.Width(); ++c) {
+      if (a.Pixel(c, r) != b.Pixel(c, r)) {
+        return "first difference at (" + std::to_string(c) + "," + std::to_string(r) +
+               "): " + std::to_string(a.Pixel(c, r)) + " against " + std::to_string(b.Pixel(c, r));
+      }
+    }
+  }
+  return "no difference";
+}
+
+struct Shape {
+  std::int32_t width;
+  std::int32_t height;
+  double fill;
+};
+
+Shape RandomShape(std::mt19937& rng) {
+  const double fill =
+      Uniform(rng, 0, 1) == 0 ? 0.02 * Uniform(rng, 1, 5) : 0.1 * Uniform(rng, 1, 9);
+  switch (Uniform(rng, 0, 5)) {
+    case 0:
+      return {1, 1, fill};
+    case 1:
+      return {1, Uniform(rng, 2, 40), fill};
+    case 2:
+      return {Uniform(rng, 2, 40), 1, fill};
+    case 3:
+      return {Uniform(rng, 2, 8), Uniform(rng, 2, 8), fill};
+    default:
+      return {Uniform(rng, 2, 70), Uniform(rng, 2, 70), fill};
+  }
+}
+
+// N around and beyond the sheet's size, the degenerate values and a hex text.
+std::string RandomN(std::mt19937& rng, const Shape& shape) {
+  const std::int32_t size = std::max(shape.width, shape.height);
+  switch (Uniform(rng, 0, 5)) {
+    case 0:
+      return IntToStr(Uniform(rng, -1, 1));
+    case 1:
+      return IntToStr(Uniform(rng, 2, 5));
+    case 2:
+      return "$" + std::to_string(Uniform(rng, 2, 9));
+    case 3:
+      return IntToStr(Uniform(rng, size - 1, size + 2));
+    case 4:
+      return "2147483647";
+    default:
+      return IntToStr(Uniform(rng, 2, size + 2));
+  }
+}
+
+bool CheckAgainstReference(const Sheet& original, const std::string& n, bool tolerant,
+                           const std::string& what) {
+  Sheet fast = original;
+  Sheet reference = original;
+  FilterSheet(fast, n, tolerant);
+  FilterSheetReference(reference, n, tolerant);
+  EXPECT_TRUE(fast == reference) << what << ", N '" << n << "', "
+                                 << (tolerant ? "tolerant" : "strict") << ": "
+                                 << FirstDifference(fast, reference);
+  return fast == reference;
+}
+
+TEST(FilterDifferential, FastMatchesReferenceOnSmallSheets) {
+  const std::uint32_t seed = Seed();
+  std::mt19937 rng(seed);
+  for (int i = 0; i < 2500; ++i) {
+    const Shape shape = RandomShape(rng);
+    const Sheet sheet = RandomSheet(rng, shape.width, shape.height, shape.fill);
+    const std::string n = RandomN(rng, shape);
+    const std::string what = "seed " + std::to_string(seed) + ", sheet " + std::to_string(i) +
+                             " (" + std::to_string(shape.width) + " x " +
+                             std::to_string(shape.height) + ", fill " + std::to_string(shape.fill) +
+                             ")";
+    if (!CheckAgainstReference(sheet, n, false, what)) return;
+    if (!CheckAgainstReference(sheet, n, true, what)) return;
+  }
+}
+
+// Large enough for the strict mode to split the sheet between two threads.
+TEST(FilterDifferential, FastMatchesReferenceOnLargeSheets) {
+  const std::uint32_t seed = Seed();
+  std::mt19937 rng(seed + 1);
+  const Shape kShapes[] = {{2100, 2100, 0.03}, {4100, 1100, 0.01}};
+  for (const Shape& shape : kShapes) {
+    const Sheet sheet = RandomSheet(rng, shape.width, shape.height, shape.fill);
+    const std::string what = "seed " + std::to_string(seed) + ", " + std::to_string(shape.width) +
+                             " x " + std::to_string(shape.height);
+    for (const char* n : {"5", "30"}) {
+      CheckAgainstReference(sheet, n, false, what);
+      CheckAgainstReference(sheet, n, true, what);
+    }
+  }
+}
+
+// The length of the unbroken line of (c, r)'s value along the rising diagonal through it.
+std::int32_t LineLength(const Sheet& sheet, std::int32_t c, std::int32_t r) {
+  const Colour value = sheet.Pixel(c, r);
+  std::int32_t length = 1;
+  for (std::int32_t k = 1; sheet.Pixel(c + k, r - k) == value; ++k) ++length;
+  for (std::int32_t k = 1; sheet.Pixel(c - k, r + k) == value; ++k) ++length;
+  return length;
+}
+
+TEST(FilterProperty, StrictKeepsExactlyTheLinesOfAtLeastN) {
+  const std::uint32_t seed = Seed();
+  std::mt19937 rng(seed + 2);
+  for (int i = 0; i < 1000; ++i) {
+    const Shape shape = RandomShape(rng);
+    const Sheet original = RandomSheet(rng, shape.width, shape.height, shape.fill);
+    const std::int32_t n = Uniform(rng, -1, std::max(shape.width, shape.height) + 1);
+    Sheet expected = original;
+    for (std::int32_t r = 0; r < original.Height(); ++r) {
+      for (std::int32_t c = 0; c < original.Width(); ++c) {
+        if (original.Pixel(c, r) != kWhite && LineLength(original, c, r) < n) {
+          expected.SetPixel(c, r, kWhite);
+        }
+      }
+    }
+    Sheet filtered = original;
+    FilterSheet(filtered, IntToStr(n), false);
+    ASSERT_TRUE(filtered == expected)
+        << "seed " << seed << ", sheet " << i << " (" << shape.width << " x " << shape.height
+        << "), N " << n << ": " << FirstDifference(filtered, expected);
+  }
+}
+
+}  // namespace
+}  // namespace corview
