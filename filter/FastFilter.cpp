@@ -75,7 +75,7 @@ inline bool PairHolds(const std::uint8_t* p, Key key) {
     std::memcpy(&w, p, sizeof w);
     return (((w ^ key) & 0xFFFFFF) == 0) | ((((w >> 24) ^ key) & 0xFFFFFF) == 0);
   } else {
-    return (KeyAt(p) == key) | (KeyAt(p + 3) == key);
+    return (KeyAt(p) == key) | int{KeyAt(p + 3) == key};
   }
 }
 
@@ -226,7 +226,9 @@ class Sweep {
                                           : std::min(width_ - 2 - c, r);
     for (; f < n_ && f <= inside; ++f) {
       const std::uint8_t* p = seed + f * step;
-      const bool match = kTolerant ? PairHolds(p, key) | PairHolds(p + up, key) : OneHolds(p, key);
+      // Both pairs are tested, without a branch between them (int: clang would want ||).
+      const bool match =
+          kTolerant ? PairHolds(p, key) | int{PairHolds(p + up, key)} : OneHolds(p, key);
       if (!match) return f;
     }
     for (; f < n_; ++f) {
@@ -253,7 +255,7 @@ class Sweep {
     for (; b < limit && b <= inside; ++b) {
       const std::uint8_t* p = seed + b * step;
       const bool match =
-          kTolerant ? PairHolds(p - 3, key) | PairHolds(p - 3 + down, key) : OneHolds(p, key);
+          kTolerant ? PairHolds(p - 3, key) | int{PairHolds(p - 3 + down, key)} : OneHolds(p, key);
       if (!match) return b;
     }
     for (; b < limit; ++b) {
