@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -265,24 +267,32 @@ class Sweep {
 // Below this many pixels a second thread costs more than it saves.
 constexpr std::int64_t kTwoThreadPixels = std::int64_t{1} << 20;
 
+// False when the memo does not fit in memory (a sheet of a few rows and a vast width); the
+// sheet is then unchanged.
 template <bool kTolerant>
-void SweepSheet(Sheet& sheet, std::int32_t n) {
-  Sweep<kTolerant> sweep(sheet, n);  // everything that can fail comes before the first change
+bool SweepSheet(Sheet& sheet, std::int32_t n) {
+  std::unique_ptr<Sweep<kTolerant>> sweep;
+  try {
+    sweep = std::make_unique<Sweep<kTolerant>>(sheet, n);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   if (std::int64_t{sheet.Width()} * sheet.Height() >= kTwoThreadPixels && sheet.Height() >= 2 &&
       std::thread::hardware_concurrency() >= 2) {
     std::thread second;
     try {
-      second = std::thread([&sweep] { sweep.Run(1, 2); });
+      second = std::thread([&sweep] { sweep->Run(1, 2); });
     } catch (const std::exception&) {
       // No second thread to be had: one does it all.
     }
     if (second.joinable()) {
-      sweep.Run(0, 2);
+      sweep->Run(0, 2);
       second.join();
-      return;
+      return true;
     }
   }
-  sweep.Run(0, 1);
+  sweep->Run(0, 1);
+  return true;
 }
 
 }  // namespace
@@ -293,11 +303,9 @@ void FilterSheet(Sheet& sheet, std::string_view min_length_text, bool tolerant) 
   if (!AnyPoint(sheet.Data(), pixels)) return;  // no point: N is never looked at
   const std::int32_t n = StrToInt(min_length_text);
   if (n <= 1) return;
-  if (tolerant) {
-    SweepSheet<true>(sheet, n);
-  } else {
-    SweepSheet<false>(sheet, n);
-  }
+  const bool swept = tolerant ? SweepSheet<true>(sheet, n) : SweepSheet<false>(sheet, n);
+  // The step-by-step scan needs no memory of its own.
+  if (!swept) FilterSheetReference(sheet, min_length_text, tolerant);
 }
 
 }  // namespace corview
