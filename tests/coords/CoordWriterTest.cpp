@@ -79,10 +79,12 @@ std::string Expected(const Sheet& sheet) {
 }
 
 TEST(WriteCoordFile, OrderHoldsForAnyShape) {
-  // Wide sheets are scanned in strips of columns, very tall ones a column at a time.
+  // Sheets are scanned in strips of columns as wide as the height allows; the tallest a column
+  // at a time.
   const struct {
     std::int32_t width, height, points;
-  } kShapes[] = {{130, 50, 2000}, {64, 64, 4096}, {1000, 3, 900}, {3, 4200000, 3000}};
+  } kShapes[] = {
+      {130, 50, 2000}, {64, 64, 4096}, {1000, 3, 900}, {3, 4200000, 3000}, {1, 8400000, 3000}};
   std::mt19937 random(7);
   for (const auto& s : kShapes) {
     Sheet sheet;

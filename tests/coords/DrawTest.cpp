@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -278,6 +279,27 @@ TEST(DrawCoordFile, OpenFailuresChangeNothing) {
     EXPECT_EQ(Draw(c.path, sheet, kRed, view), c.error) << c.name;
     EXPECT_EQ(view.events, "") << c.name;
     EXPECT_TRUE(sheet == Sheet()) << c.name;
+  }
+}
+
+std::size_t OpenFiles() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    ++count;
+  }
+  return count;
+}
+
+TEST(DrawCoordFile, FileIsClosedWhateverHappens) {
+  TempFolder folder;
+  const std::string kFiles[] = {"5\r\n3\r\n1,1", "5\r\n3\r\n1,1\r\n\r\n", "x\r\n3\r\n1,1",
+                                "-5\r\n3\r\n1,1"};
+  const std::size_t before = OpenFiles();
+  for (const auto& bytes : kFiles) {
+    Sheet sheet;
+    RecordingView view;
+    Draw(folder.Write("in.cor", bytes), sheet, kRed, view);
+    EXPECT_EQ(OpenFiles(), before) << bytes;
   }
 }
 
