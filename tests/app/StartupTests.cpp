@@ -106,6 +106,9 @@ class StartupTests : public QObject {
     QCOMPARE(f.ColorDialog1->Color(), kRed);
     QCOMPARE(f.Panel1->Color().value_or(0), kRed);
     QVERIFY(!f.CheckBox1->Checked());
+    QCOMPARE(f.Image1->cursor().shape(), Qt::CrossCursor);
+    QCOMPARE(f.font().pixelSize(), 11);
+    QVERIFY(f.Button2->font().bold() && f.Label1->font().bold() && !f.Button4->font().bold());
     QVERIFY(window_.AtBottomLeft());
     QVERIFY(f.ScrollBox1->VertScrollBar().Position() > 1500);
   }
