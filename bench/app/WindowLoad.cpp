@@ -138,19 +138,25 @@ int Run(int argc, char** argv) {
   steps.Run("zoom in to factor 1", [&] { form.Button5->click(); });
   check(Zoom == 1, "back at factor 1");
 
+  // The tolerant mode first: it keeps more than the strict one, so both change the sheet.
   bool filtered = false;
-  for (const bool tolerant : {false, true}) {
+  const std::string result = folder + "/filtered.cor";
+  for (const bool tolerant : {true, false}) {
     form.CheckBox1->SetChecked(tolerant);
-    // OK to go on; for the tolerant mode also save the result.
+    // OK to go on; the tolerant mode's result is saved, the strict one's not.
     dialogs.message_answers = {MessageAnswer::kOk,
                                tolerant ? MessageAnswer::kYes : MessageAnswer::kNo};
-    dialogs.file_answers = {folder + "/filtered.cor"};
+    dialogs.file_answers = {result};
     const std::uint64_t before = PointsOnSheet(sheet);
-    steps.Run(tolerant ? "noise removal, tolerant (save)" : "noise removal, strict",
+    steps.Run(tolerant ? "noise removal, tolerant, saved" : "noise removal, strict",
               [&] { form.Button7->click(); });
     const std::uint64_t after = PointsOnSheet(sheet);
     std::printf("    points on the sheet: %llu before, %llu after\n",
                 static_cast<unsigned long long>(before), static_cast<unsigned long long>(after));
+    if (tolerant && QFileInfo::exists(QString::fromStdString(result))) {
+      std::printf("    %s: %lld bytes\n", result.c_str(),
+                  static_cast<long long>(QFileInfo(QString::fromStdString(result)).size()));
+    }
     filtered = filtered || after != before;
   }
   if (!filtered)
