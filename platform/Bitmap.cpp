@@ -24,6 +24,7 @@
 // 0 bytes.
 #include "platform/Bitmap.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -77,8 +78,10 @@ void WriteRows(AtomicFile& file, const Sheet& sheet, std::size_t row_size) {
     }
     return;
   }
-  const std::size_t rows_per_chunk = kChunkBytes / row_size;
-  const auto chunk = std::make_unique<std::uint8_t[]>(rows_per_chunk * row_size);
+  // No larger than the file needs, and not cleared: every byte is written before it is used.
+  const std::size_t rows_per_chunk =
+      std::min(kChunkBytes / row_size, static_cast<std::size_t>(sheet.Height()));
+  const auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(rows_per_chunk * row_size);
   std::uint8_t* out = chunk.get();
   for (std::int32_t row = sheet.Height() - 1; row >= 0; --row) {
     std::memcpy(out, sheet.Row(row), data_bytes);

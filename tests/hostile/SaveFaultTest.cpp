@@ -1,0 +1,221 @@
+// Faults while saving, for both writers and through corbatch: each gives its message, leaves
+// an existing file byte for byte as it was and leaves no temporary file behind.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "batch/Batch.h"
+#include "coords/CoordWriter.h"
+#include "platform/Bitmap.h"
+#include "platform/Cp1252.h"
+#include "platform/Errors.h"
+#include "platform/Sheet.h"
+#include "platform/ShownMessage.h"
+#include "tests/hostile/Unprivileged.h"
+#include "tests/platform/TempFolder.h"
+
+namespace corview {
+namespace {
+
+using testing::ReadFile;
+using testing::SmallDisk;
+using testing::TempFolder;
+using Names = std::vector<std::string>;
+
+// More than the small disk below holds, whichever format: 200 x 200 points.
+Sheet FullSheet() {
+  Sheet sheet;
+  sheet.SetSize(200, 200);
+  for (std::int32_t row = 0; row < 200; ++row) {
+    for (std::int32_t column = 0; column < 200; ++column) sheet.SetPixel(column, row, kRed);
+  }
+  return sheet;
+}
+
+const std::string kOldBytes = "the file that was there before\r\n";
+
+struct Writer {
+  const char* name;
+  const char* option;  // of corbatch
+  std::function<void(const std::string&, const Sheet&)> save;
+};
+
+const Writer kWriters[] = {
+    {"coordinate file", "--cor",
+     [](const std::string& name, const Sheet& sheet) {
+       WriteCoordFile(name, "200", "200", sheet);
+     }},
+    {"bitmap", "--bmp",
+     [](const std::string& name, const Sheet& sheet) { SaveBitmap(name, sheet); }},
+};
+
+std::string SaveMessage(const Writer& writer, const std::string& target) {
+  try {
+    writer.save(target, FullSheet());
+  } catch (const Error& e) {
+    return e.what();
+  }
+  return "saved";
+}
+
+// Where a fault is met: the target, the folder that must keep exactly its names, and a way to
+// run the save (some faults hold only for a process without root's rights).
+struct Place {
+  std::string target;
+  std::string folder;
+  std::string skip;  // why the fault cannot be made here; empty when it can
+  bool unprivileged = false;
+};
+
+struct Fault {
+  const char* name;
+  std::function<Place(const TempFolder&, SmallDisk&)> make;
+  std::string cor_message;  // "%s" stands for the target
+  std::string bmp_message;
+};
+
+std::string WithTarget(std::string message, const std::string& target) {
+  const std::string::size_type at = message.find("%s");
+  if (at != std::string::npos) message.replace(at, 2, target);
+  return message;
+}
+
+const std::string kCannotCreate = "Datei %s kann nicht erstellt werden";
+
+const Fault kFaults[] = {
+    {"a full device written directly",
+     [](const TempFolder&, SmallDisk&) {
+       return Place{"/dev/full", "/dev", ""};
+     },
+     "E/A-Fehler 112", "Stream-Schreibfehler"},
+    {"a disk that runs full",
+     [](const TempFolder&, SmallDisk& disk) {
+       if (!disk.Mounted()) return Place{"", "", "mounting a tmpfs needs root"};
+       return Place{disk.Folder().Write("old", kOldBytes), disk.Folder().Path(), ""};
+     },
+     "E/A-Fehler 112", "Stream-Schreibfehler"},
+    // The file itself may be written, but its replacement cannot be made beside it.
+    {"a folder without write permission",
+     [](const TempFolder& folder, SmallDisk&) {
+       std::filesystem::create_directory(folder.Path("locked"));
+       const std::string target = folder.Write("locked/old", kOldBytes);
+       chmod(target.c_str(), 0666);
+       chmod(folder.Path("locked").c_str(), 0555);
+       chmod(folder.Path().c_str(), 0755);
+       return Place{target, folder.Path("locked"), "", true};
+     },
+     "Dateizugriff verweigert", kCannotCreate},
+    {"a folder on a read-only medium",
+     [](const TempFolder&, SmallDisk& disk) {
+       if (!disk.Mounted()) return Place{"", "", "mounting a tmpfs needs root"};
+       const std::string target = disk.Folder().Write("old", kOldBytes);
+       if (mount("tmpfs", disk.Folder().Path().c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) !=
+           0) {
+         return Place{"", "", "the tmpfs cannot be made read-only"};
+       }
+       return Place{target, disk.Folder().Path(), ""};
+     },
+     "E/A-Fehler 19", kCannotCreate},
+    {"a target that is a folder",
+     [](const TempFolder& folder, SmallDisk&) {
+       std::filesystem::create_directory(folder.Path("target"));
+       folder.Write("target/inside", kOldBytes);
+       return Place{folder.Path("target"), folder.Path(), ""};
+     },
+     "Dateizugriff verweigert", kCannotCreate},
+};
+
+// The file or folder at `path`, as bytes or as its listing, to compare before and after.
+std::string Snapshot(const std::string& path) {
+  if (std::filesystem::is_directory(path)) {
+    std::string listing = "folder:";
+    for (const auto& entry : std::filesystem::directory_iterator(path)) {
+      listing += " " + entry.path().filename().string() + "=" + ReadFile(entry.path().string());
+    }
+    return listing;
+  }
+  if (std::filesystem::is_character_file(path)) return "device";
+  return ReadFile(path);
+}
+
+Names NamesIn(const std::string& folder) {
+  Names names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(SaveFaults, EachGivesItsMessageAndLosesNothing) {
+  for (const Fault& fault : kFaults) {
+    for (const Writer& writer : kWriters) {
+      SCOPED_TRACE(std::string(fault.name) + ", " + writer.name);
+      TempFolder folder;
+      SmallDisk disk(64 * 1024);
+      const Place place = fault.make(folder, disk);
+      if (!place.skip.empty()) {
+        std::cout << "[  SKIP    ] " << fault.name << ": " << place.skip << "\n";
+        continue;
+      }
+      const std::string before = Snapshot(place.target);
+      const Names names = NamesIn(place.folder);
+      const std::string message =
+          place.unprivileged
+              ? testing::AsUnprivileged([&] { return SaveMessage(writer, place.target); })
+              : SaveMessage(writer, place.target);
+      const std::string& expected =
+          writer.option == std::string("--cor") ? fault.cor_message : fault.bmp_message;
+      EXPECT_EQ(message, WithTarget(expected, place.target));
+      EXPECT_EQ(Snapshot(place.target), before);
+      EXPECT_EQ(NamesIn(place.folder), names);
+      if (place.unprivileged) chmod(place.folder.c_str(), 0755);  // so that it can be removed
+    }
+  }
+}
+
+// corbatch meets the same faults with the same messages, as the window's error box shows them.
+TEST(SaveFaults, CorbatchShowsTheMessageAndLosesNothing) {
+  for (const Fault& fault : kFaults) {
+    for (const Writer& writer : kWriters) {
+      SCOPED_TRACE(std::string(fault.name) + ", " + writer.name);
+      TempFolder folder;
+      SmallDisk disk(64 * 1024);
+      std::string source = folder.Write("in.cor", "200\n200\n");
+      {
+        std::ofstream points(source, std::ios::app);
+        for (int x = 1; x <= 200; ++x) {
+          for (int y = 1; y <= 200; ++y) points << x << ',' << y << '\n';
+        }
+      }
+      chmod(source.c_str(), 0644);
+      const Place place = fault.make(folder, disk);
+      if (!place.skip.empty()) continue;
+      const std::string before = Snapshot(place.target);
+      const Names names = NamesIn(place.folder);
+      const auto run = [&] {
+        std::ostringstream out, err;
+        const std::vector<std::string> args = {source, writer.option, place.target};
+        const int code = BatchMain(args, out, err);
+        return std::to_string(code) + " " + err.str();
+      };
+      const std::string result = place.unprivileged ? testing::AsUnprivileged(run) : run();
+      const std::string& expected =
+          writer.option == std::string("--cor") ? fault.cor_message : fault.bmp_message;
+      EXPECT_EQ(result, "1 corbatch: " +
+                            Cp1252ToUtf8(ShownMessage(WithTarget(expected, place.target))) + "\n");
+      EXPECT_EQ(Snapshot(place.target), before);
+      EXPECT_EQ(NamesIn(place.folder), names);
+      if (place.unprivileged) chmod(place.folder.c_str(), 0755);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace corview
