@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "coords/Grid.h"
@@ -168,10 +170,29 @@ void WritePoints(TextWriter& out, const Sheet& sheet) {
     return;
   }
   const auto strip = static_cast<std::int32_t>(std::min<std::uint64_t>(strip_limit, width));
-  StripMarks marks(strip, words_per_column);
-  for (std::int32_t first = 0; first < width; first += strip) {
-    marks.Mark(sheet, first, std::min(strip, width - first));
-    marks.Write(out, endings);
+  // Where there is more than one strip, a second thread marks the next strip while this one
+  // writes the last: the file is the same, its lines still written in order by this thread.
+  const bool two_threads = width > strip && std::thread::hardware_concurrency() >= 2;
+  StripMarks marks[2] = {StripMarks(strip, words_per_column),
+                         StripMarks(two_threads ? strip : 0, words_per_column)};
+  marks[0].Mark(sheet, 0, std::min(strip, width));
+  for (std::int32_t first = 0, current = 0; first < width; first += strip) {
+    const std::int32_t next = first + strip;
+    const std::int32_t other = two_threads ? current ^ 1 : current;
+    const auto mark_next = [&sheet, &marks, strip, width, next, other] {
+      marks[other].Mark(sheet, next, std::min(strip, width - next));
+    };
+    std::jthread marker;  // joined when this strip is done, also when a write fails
+    if (next < width && two_threads) {
+      try {
+        marker = std::jthread(mark_next);
+      } catch (const std::system_error&) {
+        // No second thread to be had: this one marks the next strip once it has written.
+      }
+    }
+    marks[current].Write(out, endings);
+    if (next < width && !marker.joinable()) mark_next();
+    current = other;
   }
 }
 

@@ -98,6 +98,24 @@ TEST(WriteCoordFile, OrderHoldsForAnyShape) {
   }
 }
 
+TEST(WriteCoordFile, OrderHoldsAcrossStrips) {
+  // A sheet too large for one strip is marked strip by strip, the next while the last is
+  // written.
+  Sheet sheet;
+  sheet.SetSize(4100, 4100);
+  std::mt19937 random(11);
+  for (int i = 0; i < 200000; ++i) {
+    sheet.SetPixel(static_cast<std::int32_t>(random() % 4100u),
+                   static_cast<std::int32_t>(random() % 4100u),
+                   static_cast<Colour>(1 + random() % 3));
+  }
+  for (const std::int32_t edge : {0, 4032, 4033, 4099}) {
+    sheet.SetPixel(edge, 0, 2);
+    sheet.SetPixel(edge, 4099, 2);
+  }
+  EXPECT_EQ(Written("W", "H", sheet), Expected(sheet));
+}
+
 TEST(WriteCoordFile, WhatIsWrittenDrawsAgainAsItWas) {
   // A point named twice becomes one line; points outside the grid are not written.
   TempFolder folder;
