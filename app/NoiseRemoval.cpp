@@ -1,6 +1,12 @@
 #include "app/NoiseRemoval.h"
 
+#include <QApplication>
+#include <QCursor>
+
 #include "app/Unit1.h"
+#include "coords/CoordWriter.h"
+#include "filter/Filter.h"
+#include "platform/SaveName.h"
 #include "platform/qt/Modal.h"
 
 namespace corview {
@@ -27,11 +33,50 @@ bool MayRemoveNoise(TForm1& form) {
                      MessageButtons::kOkCancel) == MessageAnswer::kOk;
 }
 
+// The zoom buttons do it, clicked as a user would, so the image, the captions and the scroll
+// position all follow.
+void BackToFactorOne(TForm1& form) {
+  if (Zoom == 0) {
+    form.Button5->Click();
+  } else {
+    while (Zoom != 1) form.Button6->Click();
+  }
+}
+
+// The scan takes no input and shows no progress; the cursor at least says the window is busy.
+class WaitCursor {
+ public:
+  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+void OfferToSave(TForm1& form) {
+  if (ShowMessage(&form,
+                  "M\xF6"
+                  "chten Sie das Ergebnis in eine Koordinatendatei abspeichern?",
+                  "Frage", MessageIcon::kQuestion, MessageButtons::kYesNo) != MessageAnswer::kYes) {
+    return;
+  }
+  FileDialog& dialog = *form.SaveDialog2;
+  dialog.SetFilter("Koordinatendatei (*.cor)|*.COR");
+  if (!dialog.Execute()) return;  // a cancelled dialog writes nothing; the sheet stays filtered
+  dialog.SetFileName(CompleteSaveName(dialog.FileName(), ".cor"));
+  WriteCoordFile(dialog.FileName(), WidthText, HeightText, form.Image1->Picture());
+}
+
 }  // namespace
 
 void RemoveNoise(TForm1& form) {
   if (!MayRemoveNoise(form)) return;
-  // Next: back to factor 1, the diagonal run filter over the sheet, the question to save.
+  BackToFactorOne(form);
+  {
+    const WaitCursor busy;
+    FilterSheet(form.Image1->Picture(), form.Edit2->AnsiText(), form.CheckBox1->Checked());
+  }
+  form.Image1->update();
+  OfferToSave(form);
 }
 
 }  // namespace corview

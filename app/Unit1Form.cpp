@@ -1,11 +1,16 @@
 // The form description of the main window.
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QIcon>
+#include <QPixmap>
 #include <algorithm>
 #include <array>
 
 #include "app/Unit1.h"
 #include "platform/qt/FormDescription.h"
+
+// The window's icon, the same picture that is installed as the program's icon.
+#include "app/resources/corview.xpm"
 
 namespace corview {
 namespace {
@@ -81,6 +86,7 @@ QFont DesignedFont() {
 
 void TForm1::MakeComponents() {
   setWindowTitle(kCaption);
+  setWindowIcon(QIcon(QPixmap(corview_xpm)));
   move(kLeft, kTop);
   resize(kClientWidth, kClientHeight);
   setMinimumHeight(kMinClientHeight);

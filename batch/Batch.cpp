@@ -5,6 +5,7 @@
 
 #include "coords/CoordWriter.h"
 #include "coords/Draw.h"
+#include "filter/Filter.h"
 #include "platform/Bitmap.h"
 #include "platform/Cp1252.h"
 #include "platform/Errors.h"
@@ -41,8 +42,7 @@ int RunBatch(const BatchOptions& options, std::ostream& err) {
     for (const BatchSource& source : options.sources) {
       DrawCoordFile(source.file_name, sheet, source.colour, header);
     }
-    // Whatever works on the drawn sheet before it is saved (such as a filter) belongs here,
-    // after all draws and before anything is written.
+    if (options.filter_length) FilterSheet(sheet, *options.filter_length, options.tolerant);
 
     // Both files are complete beside their targets before either takes its place, so that a
     // failure leaves no output behind.

@@ -5,14 +5,17 @@
 namespace corview {
 
 const char kBatchUsage[] =
-    "usage: corbatch [--colour C] IN.cor [[--colour C] IN2.cor ...] [--cor OUT.cor] [--bmp "
-    "OUT.bmp]\n"
+    "usage: corbatch [--colour C] IN.cor [[--colour C] IN2.cor ...] [--filter N [--tolerant]]\n"
+    "                [--cor OUT.cor] [--bmp OUT.bmp]\n"
     "\n"
     "Draws each IN.cor in order onto one sheet, which starts as 1 x 1 white, as the window's\n"
     "\"draw\" does without clearing: the sheet takes each file's grid size, and where points\n"
     "meet their colours add up. A --colour applies to the files after it (default 255, red);\n"
     "C is a decimal colour value (red in the lowest byte) or #RRGGBB.\n"
     "\n"
+    "  --filter N     then erase every point that is not on a run of at least N points of its\n"
+    "                 own colour along the rising diagonal, as the window's \"ok\" does\n"
+    "  --tolerant     let each step of a run lie one pixel off the diagonal\n"
     "  --cor OUT.cor  write the last file's header and one line per non-white pixel\n"
     "  --bmp OUT.bmp  write the sheet as a 24-bit Windows bitmap\n"
     "  --help         show this text\n"
@@ -63,6 +66,11 @@ BatchOptions ParseBatchArgs(std::span<const std::string> args) {
         throw UsageError("colour '" + text + "' is neither 0 .. 16777215 nor #RRGGBB");
       }
       colour_pending = true;
+    } else if (arg == "--filter") {
+      if (options.filter_length) throw UsageError("--filter given twice");
+      options.filter_length = value();
+    } else if (arg == "--tolerant") {
+      options.tolerant = true;
     } else if (arg == "--cor" || arg == "--bmp") {
       std::string& out = arg == "--cor" ? options.cor_out : options.bmp_out;
       if (!out.empty()) throw UsageError(arg + " given twice");
@@ -75,6 +83,7 @@ BatchOptions ParseBatchArgs(std::span<const std::string> args) {
   if (options.help) return options;
   if (options.sources.empty()) throw UsageError("no input file");
   if (colour_pending) throw UsageError("--colour after the last input file");
+  if (options.tolerant && !options.filter_length) throw UsageError("--tolerant without --filter");
   if (!options.cor_out.empty() && options.cor_out == options.bmp_out) {
     throw UsageError("--cor and --bmp name the same file");
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -26,6 +27,9 @@ struct BatchOptions {
   std::vector<BatchSource> sources;  // drawn in this order onto one sheet
   std::string cor_out;               // empty: no coordinate file
   std::string bmp_out;               // empty: no bitmap
+  // Noise removal after all draws: N as text, converted only when the sheet holds a point.
+  std::optional<std::string> filter_length;
+  bool tolerant = false;
 };
 
 extern const char kBatchUsage[];

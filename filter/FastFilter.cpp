@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -103,24 +105,31 @@ class Sweep {
         height_(sheet.Height()),
         stride_(static_cast<std::ptrdiff_t>(sheet.RowBytes())),
         n_(n),
-        memo_(static_cast<std::size_t>(sheet.Width()) + 1) {}
+        memo_(static_cast<std::size_t>(sheet.Width()) + 1),
+        points_{std::vector<std::int32_t>(static_cast<std::size_t>(sheet.Width())),
+                std::vector<std::int32_t>(static_cast<std::size_t>(sheet.Width()))} {}
 
   // Decides the rows lane, lane + lanes, ... counted from the bottom. With two lanes, each
   // waits for the other to be done with the row below up to one column past its own piece.
   void Run(int lane, int lanes) {
     Progress& mine = progress_[lane];
     const Progress& other = progress_[1 - lane];
+    std::vector<std::int32_t>& points = points_[static_cast<std::size_t>(lane)];
     for (std::int32_t from_bottom = lane; from_bottom < height_; from_bottom += lanes) {
       const std::int32_t r = height_ - 1 - from_bottom;
       const std::int64_t row_start = std::int64_t{from_bottom} * width_;
       std::uint8_t* row = data_ + r * stride_;
       // The memo entry of the diagonal through (0, r), and the column where entries wrap.
       const std::int32_t base = r % (width_ + 1);
-      const auto visit = [&](std::int32_t c) {
-        std::uint8_t* p = row + std::ptrdiff_t{c} * 3;
-        const std::int32_t slot = base + c <= width_ ? base + c : base + c - width_ - 1;
-        if (!Decide(memo_[static_cast<std::size_t>(slot)], c, r, KeyAt(p))) Erase(p);
+      const auto slot = [&](std::int32_t c) {
+        return static_cast<std::size_t>(base + c <= width_ ? base + c : base + c - width_ - 1);
       };
+      // The row's points first, so that their memo entries, which the sweep's stream of rows
+      // keeps pushing out of the cache on a sparse sheet, are all on their way at once.
+      std::size_t count = 0;
+      ForEachPoint(row, 0, width_, [&](std::int32_t c) { points[count++] = c; });
+      for (std::size_t i = 0; i < count; ++i) Prefetch(&memo_[slot(points[i])]);
+      std::size_t next = 0;
       for (std::int32_t c = 0; c < width_; c += kPiece) {
         const std::int32_t piece_end = std::min(c + kPiece, width_);
         if (lanes == 2 && from_bottom > 0) {
@@ -130,7 +139,11 @@ class Sweep {
           }
         }
         PrefetchAbove(r, c);
-        ForEachPoint(row, c, piece_end, visit);
+        for (; next < count && points[next] < piece_end; ++next) {
+          const std::int32_t column = points[next];
+          std::uint8_t* p = row + std::ptrdiff_t{column} * 3;
+          if (!Decide(memo_[slot(column)], column, r, KeyAt(p))) Erase(p);
+        }
         mine.done.store(row_start + piece_end, std::memory_order_release);
       }
     }
@@ -144,20 +157,21 @@ class Sweep {
   // it is still below them, keeps the runs from waiting on memory; each row is fetched about
   // once, as the sweep's own reads are.
   void PrefetchAbove(std::int32_t r, std::int32_t column) const {
-#if defined(__GNUC__)
     const std::ptrdiff_t first = column == 0 ? 0 : (std::ptrdiff_t{column} + kPiece) * 3;
     const std::ptrdiff_t last = std::min((std::ptrdiff_t{column} + 2 * kPiece) * 3, stride_);
     for (const std::int32_t above : {r - 2, r - n_ - 1}) {
       if (above < 0) continue;
       const std::uint8_t* row = data_ + above * stride_;
-      for (std::ptrdiff_t offset = first; offset < last; offset += 64) {
-        __builtin_prefetch(row + offset);
-        asm volatile("" : : "r"(row + offset));  // or the optimiser drops the loop as idle
-      }
+      for (std::ptrdiff_t offset = first; offset < last; offset += 64) Prefetch(row + offset);
     }
+  }
+
+  static void Prefetch(const void* p) {
+#if defined(__GNUC__)
+    __builtin_prefetch(p);
+    asm volatile("" : : "r"(p));  // or the optimiser drops loops of prefetches as idle
 #else
-    (void)r;
-    (void)column;
+    (void)p;
 #endif
   }
 
@@ -261,30 +275,39 @@ class Sweep {
   std::ptrdiff_t stride_;
   std::int32_t n_;
   std::vector<DiagonalMemo> memo_;
+  std::vector<std::int32_t> points_[2];  // per lane: the columns of the points in its row
   Progress progress_[2];
 };
 
 // Below this many pixels a second thread costs more than it saves.
 constexpr std::int64_t kTwoThreadPixels = std::int64_t{1} << 20;
 
+// False when the memo and the lists of a row's points do not fit in memory (a sheet of a few rows
+// and a vast width); the sheet is then unchanged.
 template <bool kTolerant>
-void SweepSheet(Sheet& sheet, std::int32_t n) {
-  Sweep<kTolerant> sweep(sheet, n);  // everything that can fail comes before the first change
+bool SweepSheet(Sheet& sheet, std::int32_t n) {
+  std::unique_ptr<Sweep<kTolerant>> sweep;
+  try {
+    sweep = std::make_unique<Sweep<kTolerant>>(sheet, n);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   if (std::int64_t{sheet.Width()} * sheet.Height() >= kTwoThreadPixels && sheet.Height() >= 2 &&
       std::thread::hardware_concurrency() >= 2) {
     std::thread second;
     try {
-      second = std::thread([&sweep] { sweep.Run(1, 2); });
+      second = std::thread([&sweep] { sweep->Run(1, 2); });
     } catch (const std::exception&) {
       // No second thread to be had: one does it all.
     }
     if (second.joinable()) {
-      sweep.Run(0, 2);
+      sweep->Run(0, 2);
       second.join();
-      return;
+      return true;
     }
   }
-  sweep.Run(0, 1);
+  sweep->Run(0, 1);
+  return true;
 }
 
 }  // namespace
@@ -295,11 +318,9 @@ void FilterSheet(Sheet& sheet, std::string_view min_length_text, bool tolerant) 
   if (!AnyPoint(sheet.Data(), pixels)) return;  // no point: N is never looked at
   const std::int32_t n = StrToInt(min_length_text);
   if (n <= 1) return;
-  if (tolerant) {
-    SweepSheet<true>(sheet, n);
-  } else {
-    SweepSheet<false>(sheet, n);
-  }
+  const bool swept = tolerant ? SweepSheet<true>(sheet, n) : SweepSheet<false>(sheet, n);
+  // The step-by-step scan needs no memory of its own.
+  if (!swept) FilterSheetReference(sheet, min_length_text, tolerant);
 }
 
 }  // namespace corview

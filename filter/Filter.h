@@ -22,9 +22,10 @@ namespace corview {
 //
 //   FilterSheet(sheet, edit2_text, checkbox_checked);   // may throw ConvertError
 //
-// FilterSheet is the one to call. FilterSheetReference gives the identical sheet by walking
-// every run step by step through Sheet::Pixel, column by column; it is kept as the yardstick
-// for the tests and the benchmark and is far too slow for large sheets.
+// Both return when the sheet is done; FilterSheet may use a second thread meanwhile on large
+// sheets, with the same result. FilterSheet is the one to call. FilterSheetReference gives the
+// identical sheet by walking every run step by step through Sheet::Pixel, column by column; it is
+// kept as the yardstick for the tests and the benchmark, and is several times slower.
 void FilterSheet(Sheet& sheet, std::string_view min_length_text, bool tolerant);
 void FilterSheetReference(Sheet& sheet, std::string_view min_length_text, bool tolerant);
 

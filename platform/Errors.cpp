@@ -4,8 +4,20 @@
 
 namespace corview {
 
-ConvertError::ConvertError(std::string_view text)
-    : Error("'" + std::string(text) + "' ist kein g\xFCltiger Integerwert") {}
+namespace {
+
+// Built by appending: GCC 12 at -O3 misreads the concatenation of a literal and a temporary as
+// an overlapping copy and warns (-Wrestrict).
+std::string ConvertMessage(std::string_view text) {
+  std::string message = "'";
+  message.append(text);
+  message.append("' ist kein g\xFCltiger Integerwert");
+  return message;
+}
+
+}  // namespace
+
+ConvertError::ConvertError(std::string_view text) : Error(ConvertMessage(text)) {}
 
 std::string InOutError::MessageFor(int code) {
   switch (code) {

@@ -3,10 +3,11 @@
 //
 //   filter_bench [--benchmark_filter=...]
 //
-// After the runs it prints a summary: for every case the fast filter's time as a multiple of
-// the bare pass (goal on the sparse sheet: at most 3) and its speed-up over the step-by-step
-// scan (goal on the dense sheet: at least 5). The step-by-step scan takes seconds per run on
-// this sheet, so it runs once per case.
+// After the runs it prints a summary: for every case the fast filter's wall time as a
+// multiple of the bare pass (goal on the sparse sheet: at most 3) and its speed-up over the
+// step-by-step scan (goal on the dense sheet: at least 5), each from the best of its
+// repetitions. The step-by-step scan takes seconds per run on this sheet, so it runs one
+// iteration per repetition. The fast filter may use two threads; its CPU column counts both.
 
 #include <benchmark/benchmark.h>
 
@@ -115,48 +116,43 @@ std::string CaseName(const Density& density, const char* n, bool tolerant) {
   return std::string(density.name) + "/N" + n + (tolerant ? "/tolerant" : "/strict");
 }
 
-// Keeps every case's best time per iteration, in milliseconds, by name.
+// Keeps every case's best wall time and best CPU time (all threads) per iteration, in
+// milliseconds, by name: the machine may be shared, and others only ever slow a run down.
 class Collector : public benchmark::ConsoleReporter {
  public:
+  struct Best {
+    double wall = 0;
+    double cpu = 0;
+  };
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      // The fastest repetition: the machine is shared, and others only ever slow a run down.
-      const auto [it, fresh] = times.emplace(run.run_name.function_name, run.GetAdjustedRealTime());
-      if (!fresh) it->second = std::min(it->second, run.GetAdjustedRealTime());
+      const Best now{run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+      const auto [it, fresh] = best.emplace(run.run_name.function_name, now);
+      if (!fresh)
+        it->second = {std::min(it->second.wall, now.wall), std::min(it->second.cpu, now.cpu)};
     }
     ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, double> times;
+  std::map<std::string, Best> best;
 };
 
-void PrintSummary(const std::map<std::string, double>& times) {
-  std::printf("\n%-24s %10s %12s %10s %10s %10s\n", "case", "fast ms", "reference ms", "bare ms",
-              "fast/bare", "speed-up");
+void PrintSummary(const std::map<std::string, Collector::Best>& best) {
+  std::printf("\nBest of the repetitions, wall time; cpu = CPU time of all threads.\n");
+  std::printf("%-20s %9s %9s %10s %9s %10s %10s\n", "case", "fast ms", "fast cpu", "reference",
+              "bare pass", "fast/bare", "speed-up");
   for (const Density& density : kDensities) {
     for (const char* n : kLengths) {
       for (const bool tolerant : {false, true}) {
         const std::string name = CaseName(density, n, tolerant);
-        const auto fast = times.find("fast/" + name);
-        const auto reference = times.find("reference/" + name);
-        const auto bare = times.find(std::string("bare_pass/") + density.name);
-        if (fast == times.end()) continue;
-        std::printf("%-24s %10.1f", name.c_str(), fast->second);
-        if (reference != times.end()) {
-          std::printf(" %12.1f", reference->second);
-        } else {
-          std::printf(" %12s", "-");
-        }
-        if (bare != times.end()) {
-          std::printf(" %10.1f %10.2f", bare->second, fast->second / bare->second);
-        } else {
-          std::printf(" %10s %10s", "-", "-");
-        }
-        if (reference != times.end()) {
-          std::printf(" %10.1f\n", reference->second / fast->second);
-        } else {
-          std::printf(" %10s\n", "-");
-        }
+        const auto fast = best.find("fast/" + name);
+        const auto reference = best.find("reference/" + name);
+        const auto bare = best.find(std::string("bare_pass/") + density.name);
+        if (fast == best.end() || reference == best.end() || bare == best.end()) continue;
+        std::printf("%-20s %9.1f %9.1f %10.1f %9.1f %10.2f %10.1f\n", name.c_str(),
+                    fast->second.wall, fast->second.cpu, reference->second.wall, bare->second.wall,
+                    fast->second.wall / bare->second.wall,
+                    reference->second.wall / fast->second.wall);
       }
     }
   }
@@ -167,18 +163,23 @@ void Register() {
     benchmark::RegisterBenchmark((std::string("bare_pass/") + density.name).c_str(), BarePass,
                                  density)
         ->Unit(benchmark::kMillisecond)
-        ->MinTime(0.5);
+        ->MinTime(0.5)
+        ->Repetitions(3);
     for (const char* n : kLengths) {
       for (const bool tolerant : {false, true}) {
         const std::string name = CaseName(density, n, tolerant);
         benchmark::RegisterBenchmark(("fast/" + name).c_str(), Filter, density, n, tolerant, false)
             ->Unit(benchmark::kMillisecond)
             ->MinTime(0.5)
-            ->UseRealTime();
+            ->Repetitions(3)
+            ->UseRealTime()
+            ->MeasureProcessCPUTime();
+        // Seconds a run on this sheet: one iteration, twice.
         benchmark::RegisterBenchmark(("reference/" + name).c_str(), Filter, density, n, tolerant,
                                      true)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1)
+            ->Repetitions(2)
             ->UseRealTime();
       }
     }
@@ -194,7 +195,7 @@ int main(int argc, char** argv) {
   corview::Register();
   corview::Collector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
-  corview::PrintSummary(collector.times);
+  corview::PrintSummary(collector.best);
   benchmark::Shutdown();
   return 0;
 }

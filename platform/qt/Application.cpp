@@ -8,6 +8,7 @@
 #include <new>
 #include <optional>
 
+#include "platform/ShownMessage.h"
 #include "platform/qt/Modal.h"
 
 namespace corview {
@@ -70,14 +71,9 @@ void RunHandler(const std::function<void()>& handler) {
 }
 
 void ShowErrorBox(const std::string& message) {
-  ShowMessage(QApplication::activeWindow(), ErrorBoxText(message),
+  ShowMessage(QApplication::activeWindow(), ShownMessage(message),
               DefaultTitle(QCoreApplication::applicationFilePath()), MessageIcon::kStop,
               MessageButtons::kOk);
-}
-
-std::string ErrorBoxText(std::string message) {
-  if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') message += '.';
-  return message;
 }
 
 std::string DefaultTitle(const QString& program_path) {

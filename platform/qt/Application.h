@@ -26,13 +26,9 @@ class Application : public QApplication {
 // one (a button clicked from code), as an error of that handler.
 void RunHandler(const std::function<void()>& handler);
 
-// The error box: the message by ErrorBoxText, the title by DefaultTitle, the stop icon and an
-// OK button.
+// The error box: the message as ShownMessage gives it, the title by DefaultTitle, the stop icon
+// and an OK button.
 void ShowErrorBox(const std::string& message);
-
-// The error box's text: a period is appended when the message is not empty and its last
-// character sorts after ".".
-std::string ErrorBoxText(std::string message);
 
 // The title the program never sets: the program file's name without its folder, cut at its
 // first ".", its first character unchanged and the rest in lower case.

@@ -3,7 +3,18 @@
 #include <QObject>
 #include <QTest>
 #include <cstddef>
+#include <string>
 #include <vector>
+
+#include "platform/Cp1252.h"
+
+// Failures show the program's Windows-1252 texts readably.
+namespace QTest {
+template <>
+inline char* toString(const std::string& text) {
+  return qstrdup(("\"" + corview::Cp1252ToUtf8(text) + "\"").c_str());
+}
+}  // namespace QTest
 
 namespace corview {
 

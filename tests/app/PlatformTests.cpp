@@ -7,6 +7,7 @@
 #include "AppTests.h"
 #include "ScriptedModal.h"
 #include "platform/Errors.h"
+#include "platform/ShownMessage.h"
 #include "platform/qt/Application.h"
 #include "platform/qt/Controls.h"
 #include "platform/qt/Image.h"
@@ -109,9 +110,9 @@ const AnsiCase kAnsi[] = {
     {"outside the code page", QString::fromUtf8("\xE2\x88\x9E"), "?"},
 };
 
-class ThrowingWidget : public QWidget {
- protected:
-  void mousePressEvent(QMouseEvent*) override { throw StreamWriteError(); }
+class ThrowingObject : public QObject {
+ public:
+  bool event(QEvent*) override { throw StreamWriteError(); }
 };
 
 class PlatformTests : public QObject {
@@ -135,7 +136,7 @@ class PlatformTests : public QObject {
   void errorBoxText_data() { AddRows(kErrorTexts); }
   void errorBoxText() {
     QFETCH(int, row);
-    QCOMPARE(ErrorBoxText(kErrorTexts[row].message), std::string(kErrorTexts[row].shown));
+    QCOMPARE(ShownMessage(kErrorTexts[row].message), std::string(kErrorTexts[row].shown));
   }
 
   void defaultTitle_data() { AddRows(kTitles); }
@@ -157,9 +158,10 @@ class PlatformTests : public QObject {
     for (int i = 0; i < 3; ++i) QTest::mouseClick(&button, Qt::LeftButton);
     QCOMPARE(clicks, 3);
     // An error out of any other event is caught where the event was dispatched.
-    ThrowingWidget other;
-    QTest::mouseClick(&other, Qt::LeftButton);
-    QTest::mouseClick(&other, Qt::LeftButton);
+    ThrowingObject other;
+    QEvent event(QEvent::User);
+    QCoreApplication::sendEvent(&other, &event);
+    QCoreApplication::sendEvent(&other, &event);
     QCOMPARE(dialogs.messages.size(), std::size_t{4});
     QCOMPARE(dialogs.messages[0].text, std::string("Datei nicht gefunden."));
     QCOMPARE(dialogs.messages[1].text, std::string("Zu wenig Arbeitsspeicher."));

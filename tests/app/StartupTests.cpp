@@ -16,16 +16,25 @@ struct PlaceCase {
   QRect place;
 };
 // Controls whose size does not follow their text.
+// clang-format off
 const PlaceCase kPlaces[] = {
-    {CONTROL(ScrollBox1), {0, 0, 688, 380}}, {CONTROL(Button2), {8, 380, 113, 17}},
-    {CONTROL(Button4), {120, 380, 113, 17}}, {CONTROL(Panel2), {232, 380, 113, 17}},
-    {CONTROL(Panel1), {232, 380, 112, 16}},  {CONTROL(Button5), {344, 380, 113, 17}},
-    {CONTROL(Button6), {456, 380, 113, 17}}, {CONTROL(Button3), {568, 380, 113, 17}},
-    {CONTROL(Edit1), {8, 424, 225, 21}},     {CONTROL(Button1), {240, 424, 49, 25}},
-    {CONTROL(Panel3), {312, 402, 2, 50}},    {CONTROL(Panel4), {432, 402, 2, 50}},
-    {CONTROL(Edit2), {528, 428, 25, 21}},    {CONTROL(CheckBox1), {568, 424, 15, 17}},
+    {CONTROL(ScrollBox1), {0, 0, 688, 380}},
+    {CONTROL(Button2), {8, 380, 113, 17}},
+    {CONTROL(Button4), {120, 380, 113, 17}},
+    {CONTROL(Panel2), {232, 380, 113, 17}},
+    {CONTROL(Panel1), {232, 380, 112, 16}},
+    {CONTROL(Button5), {344, 380, 113, 17}},
+    {CONTROL(Button6), {456, 380, 113, 17}},
+    {CONTROL(Button3), {568, 380, 113, 17}},
+    {CONTROL(Edit1), {8, 424, 225, 21}},
+    {CONTROL(Button1), {240, 424, 49, 25}},
+    {CONTROL(Panel3), {312, 402, 2, 50}},
+    {CONTROL(Panel4), {432, 402, 2, 50}},
+    {CONTROL(Edit2), {528, 428, 25, 21}},
+    {CONTROL(CheckBox1), {568, 424, 15, 17}},
     {CONTROL(Button7), {664, 424, 17, 25}},
 };
+// clang-format on
 
 struct CaptionCase {
   const char* name;
@@ -97,6 +106,9 @@ class StartupTests : public QObject {
     QCOMPARE(f.ColorDialog1->Color(), kRed);
     QCOMPARE(f.Panel1->Color().value_or(0), kRed);
     QVERIFY(!f.CheckBox1->Checked());
+    QCOMPARE(f.Image1->cursor().shape(), Qt::CrossCursor);
+    QCOMPARE(f.font().pixelSize(), 11);
+    QVERIFY(f.Button2->font().bold() && f.Label1->font().bold() && !f.Button4->font().bold());
     QVERIFY(window_.AtBottomLeft());
     QVERIFY(f.ScrollBox1->VertScrollBar().Position() > 1500);
   }

@@ -152,6 +152,46 @@ TEST(Corbatch, DrawingAloneChecksTheFiles) {
   EXPECT_EQ(folder.Names(), (Names{"bad.cor", "in.cor"}));
 }
 
+TEST(Corbatch, FiltersAfterAllDrawsAsTheWindowDoes) {
+  TempFolder folder;
+  // A line of three and a line of two; and a jittered line that only the tolerant mode keeps.
+  const std::string lines = folder.Write("lines.cor", "8\r\n5\r\n1,1\r\n2,2\r\n3,3\r\n6,1\r\n7,2");
+  const std::string jitter = folder.Write("jitter.cor", "6\r\n5\r\n1,2\r\n2,3\r\n4,4");
+  const struct {
+    const char* name;
+    Args args;
+    std::string cor;
+  } kCases[] = {
+      {"strict N=3", {lines, "--filter", "3"}, "8\r\n5\r\n1,1\r\n2,2\r\n3,3\r\n"},
+      {"N=1 keeps all", {lines, "--filter", "1"}, "8\r\n5\r\n1,1\r\n2,2\r\n3,3\r\n6,1\r\n7,2\r\n"},
+      {"hex N", {lines, "--filter", "$2"}, "8\r\n5\r\n1,1\r\n2,2\r\n3,3\r\n6,1\r\n7,2\r\n"},
+      {"strict erases a jitter", {jitter, "--filter", "3"}, "6\r\n5\r\n"},
+      {"tolerant keeps it",
+       {jitter, "--filter", "3", "--tolerant"},
+       "6\r\n5\r\n1,2\r\n2,3\r\n4,4\r\n"},
+  };
+  for (const auto& c : kCases) {
+    Args args = c.args;
+    args.insert(args.end(), {"--cor", folder.Path("out.cor")});
+    const Outcome outcome = RunCorbatch(args);
+    EXPECT_EQ(outcome.exit_code, 0) << c.name << ": " << outcome.err;
+    EXPECT_EQ(ReadFile(folder.Path("out.cor")), c.cor) << c.name;
+  }
+}
+
+TEST(Corbatch, FilterLengthIsConvertedOnlyWhenThereIsAPoint) {
+  TempFolder folder;
+  const std::string points = folder.Write("points.cor", "3\r\n3\r\n1,1");
+  const std::string outside = folder.Write("outside.cor", "3\r\n3\r\n9,9");
+  const Outcome bad = RunCorbatch({points, "--filter", "5 ", "--cor", folder.Path("out.cor")});
+  EXPECT_EQ(bad.exit_code, 1);
+  EXPECT_EQ(bad.err, "corbatch: '5 ' ist kein g\xC3\xBCltiger Integerwert.\n");
+  EXPECT_EQ(folder.Names(), (Names{"outside.cor", "points.cor"}));
+  EXPECT_EQ(RunCorbatch({outside, "--filter", "abc", "--cor", folder.Path("out.cor")}).exit_code,
+            0);
+  EXPECT_EQ(ReadFile(folder.Path("out.cor")), "3\r\n3\r\n");
+}
+
 TEST(Corbatch, UsageErrorsExitWithTwo) {
   const Args kCases[] = {
       {},
@@ -165,6 +205,9 @@ TEST(Corbatch, UsageErrorsExitWithTwo) {
       {"a.cor", "--cor", "x", "--cor", "y"},
       {"a.cor", "--cor", "same", "--bmp", "same"},
       {""},
+      {"a.cor", "--filter"},
+      {"a.cor", "--filter", "3", "--filter", "4"},
+      {"a.cor", "--tolerant"},
   };
   for (const Args& args : kCases) {
     const Outcome outcome = RunCorbatch(args);

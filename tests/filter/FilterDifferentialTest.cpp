@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <random>
+#include <sstream>
 #include <string>
 
 #include "filter/Filter.h"
@@ -68,8 +69,10 @@ std::string FirstDifference(const Sheet& a, const Sheet& b) {
   for (std::int32_t r = 0; r < a.Height(); ++r) {
     for (std::int32_t c = 0; c < a.Width(); ++c) {
       if (a.Pixel(c, r) != b.Pixel(c, r)) {
-        return "first difference at (" + std::to_string(c) + "," + std::to_string(r) +
-               "): " + std::to_string(a.Pixel(c, r)) + " against " + std::to_string(b.Pixel(c, r));
+        std::ostringstream text;
+        text << "first difference at (" << c << "," << r << "): " << a.Pixel(c, r) << " against "
+             << b.Pixel(c, r);
+        return text.str();
       }
     }
   }
@@ -108,7 +111,7 @@ std::string RandomN(std::mt19937& rng, const Shape& shape) {
     case 1:
       return IntToStr(Uniform(rng, 2, 5));
     case 2:
-      return "$" + std::to_string(Uniform(rng, 2, 9));
+      return std::string("$").append(std::to_string(Uniform(rng, 2, 9)));
     case 3:
       return IntToStr(Uniform(rng, size - 1, size + 2));
     case 4:
@@ -137,12 +140,11 @@ TEST(FilterDifferential, FastMatchesReferenceOnSmallSheets) {
     const Shape shape = RandomShape(rng);
     const Sheet sheet = RandomSheet(rng, shape.width, shape.height, shape.fill);
     const std::string n = RandomN(rng, shape);
-    const std::string what = "seed " + std::to_string(seed) + ", sheet " + std::to_string(i) +
-                             " (" + std::to_string(shape.width) + " x " +
-                             std::to_string(shape.height) + ", fill " + std::to_string(shape.fill) +
-                             ")";
-    if (!CheckAgainstReference(sheet, n, false, what)) return;
-    if (!CheckAgainstReference(sheet, n, true, what)) return;
+    std::ostringstream what;
+    what << "seed " << seed << ", sheet " << i << " (" << shape.width << " x " << shape.height
+         << ", fill " << shape.fill << ")";
+    if (!CheckAgainstReference(sheet, n, false, what.str())) return;
+    if (!CheckAgainstReference(sheet, n, true, what.str())) return;
   }
 }
 
@@ -153,11 +155,11 @@ TEST(FilterDifferential, FastMatchesReferenceOnLargeSheets) {
   const Shape kShapes[] = {{2100, 2100, 0.03}, {4100, 1100, 0.01}};
   for (const Shape& shape : kShapes) {
     const Sheet sheet = RandomSheet(rng, shape.width, shape.height, shape.fill);
-    const std::string what = "seed " + std::to_string(seed) + ", " + std::to_string(shape.width) +
-                             " x " + std::to_string(shape.height);
+    std::ostringstream what;
+    what << "seed " << seed << ", " << shape.width << " x " << shape.height;
     for (const char* n : {"5", "30"}) {
-      CheckAgainstReference(sheet, n, false, what);
-      CheckAgainstReference(sheet, n, true, what);
+      CheckAgainstReference(sheet, n, false, what.str());
+      CheckAgainstReference(sheet, n, true, what.str());
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,6 @@ struct Dot {
   std::int32_t column;
   std::int32_t row;
   Colour colour = kRed;
-  friend bool operator==(const Dot&, const Dot&) = default;
 };
 
 enum Mode { kStrict, kTolerant };
@@ -61,12 +61,15 @@ std::vector<Dot> Points(const Sheet& sheet) {
   return points;
 }
 
+// "(column,row)" per dot, with its colour in hex when it is not red.
 std::string Show(const std::vector<Dot>& dots) {
-  std::string text;
+  std::ostringstream text;
   for (const Dot& d : dots) {
-    text += "(" + std::to_string(d.column) + "," + std::to_string(d.row) + ")";
+    text << "(" << d.column << "," << d.row;
+    if (d.colour != kRed) text << " " << std::hex << d.colour << std::dec;
+    text << ")";
   }
-  return text.empty() ? "none" : text;
+  return dots.empty() ? "none" : text.str();
 }
 
 // Sorted the way Points() lists them.
@@ -221,7 +224,6 @@ TEST(Filter, Examples) {
       Sheet sheet = MakeSheet(e.width, e.height, e.dots);
       impl.filter(sheet, e.n, e.mode == kTolerant);
       EXPECT_EQ(Show(Points(sheet)), Show(ColumnOrder(e.remaining))) << impl.name << ": " << e.name;
-      EXPECT_TRUE(Points(sheet) == ColumnOrder(e.remaining)) << impl.name << ": " << e.name;
     }
   }
 }
