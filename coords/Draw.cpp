@@ -31,6 +31,30 @@ bool ReadPlainPoint(std::string_view line, std::int32_t& x, std::int32_t& y) {
   return digits(y) && p == end;
 }
 
+// The same for a line still in the reader's buffer, recognised there with its line end (LF
+// or CR LF) so that the line needs no scan of its own. Returns the bytes the line takes, or 0
+// when it is no such line or may not lie whole in `bytes`. It looks at 21 bytes at most.
+std::size_t ReadBufferedPlainPoint(std::string_view bytes, std::int32_t& x, std::int32_t& y) {
+  if (bytes.size() < 21) return 0;
+  const char* p = bytes.data();
+  // Up to nine digits; a tenth is a reason to leave the line to the full rules.
+  const auto digits = [&p](std::int32_t& value) {
+    std::uint32_t number = 0;
+    int count = 0;
+    for (std::uint32_t digit;
+         count < 10 && (digit = static_cast<unsigned char>(p[count]) - 48u) <= 9; ++count) {
+      number = number * 10 + digit;
+    }
+    p += count;
+    value = static_cast<std::int32_t>(number);
+    return count >= 1 && count <= 9;
+  };
+  if (!digits(x) || *p++ != ',' || !digits(y)) return 0;
+  if (*p == '\r') ++p;
+  if (*p != '\n') return 0;
+  return static_cast<std::size_t>(p + 1 - bytes.data());
+}
+
 // Plots every point line in file order, each a little later than it is read: a pixel must be
 // read before it is written, and on a large sheet nearly every read misses the cache. Keeping
 // a few points in flight, their pixels fetched ahead, lets those misses overlap. The state
@@ -60,9 +84,10 @@ void PlotPoints(TextReader& file, Sheet& sheet, Colour colour, std::int32_t grid
   std::string scratch;
   try {
     do {
-      const std::string_view line = file.ReadLine();
       std::int32_t x, y;
-      if (!ReadPlainPoint(line, x, y)) {
+      if (const std::size_t taken = ReadBufferedPlainPoint(file.Buffered(), x, y); taken != 0) {
+        file.SkipLine(taken);
+      } else if (const std::string_view line = file.ReadLine(); !ReadPlainPoint(line, x, y)) {
         const PointTexts texts = SplitPointLine(line, scratch);
         y = ConvertField(texts.y);
         x = ConvertField(texts.x);

@@ -17,6 +17,9 @@ namespace corview {
 namespace {
 
 constexpr int kMaxLinkHops = 40;
+// Written data is sent on its way to the disk in pieces of this size while the rest is still
+// being made, so that the final flush finds little left to wait for.
+constexpr std::uint64_t kWritebackBytes = std::uint64_t{8} << 20;
 constexpr int kMaxTempAttempts = 100;
 // Leaves room in a name of NAME_MAX bytes for the temporary file's prefix and suffix.
 constexpr std::size_t kMaxTempBaseBytes = 200;
@@ -118,6 +121,8 @@ AtomicFile::AtomicFile(AtomicFile&& other) noexcept
       temp_path_(std::move(other.temp_path_)),
       raise_(other.raise_),
       fd_(std::exchange(other.fd_, -1)),
+      written_(other.written_),
+      on_the_way_(other.on_the_way_),
       finished_(other.finished_),
       committed_(other.committed_) {
   other.temp_path_.clear();
@@ -146,6 +151,7 @@ void AtomicFile::Write(const void* data, std::size_t size) {
       Fail(raise_.write, errno);
     }
     if (n == 0) Fail(raise_.write, EIO);
+    Wrote(static_cast<std::size_t>(n));
     p += n;
     size -= static_cast<std::size_t>(n);
   }
@@ -160,6 +166,7 @@ void AtomicFile::Write(std::span<iovec> parts) {
       Fail(raise_.write, errno);
     }
     if (n == 0) Fail(raise_.write, EIO);
+    Wrote(static_cast<std::size_t>(n));
     // Skip what was written, which may end inside a part.
     while (!parts.empty() && static_cast<std::size_t>(n) >= parts.front().iov_len) {
       n -= static_cast<ssize_t>(parts.front().iov_len);
@@ -169,6 +176,17 @@ void AtomicFile::Write(std::span<iovec> parts) {
       parts.front().iov_base = static_cast<char*>(parts.front().iov_base) + n;
       parts.front().iov_len -= static_cast<std::size_t>(n);
     }
+  }
+}
+
+void AtomicFile::Wrote(std::size_t bytes) {
+  written_ += bytes;
+  // Only a start: its failures, if any, are the final flush's to report. A device or pipe has
+  // no disk behind it.
+  if (!temp_path_.empty() && written_ - on_the_way_ >= kWritebackBytes) {
+    sync_file_range(fd_, static_cast<off_t>(on_the_way_),
+                    static_cast<off_t>(written_ - on_the_way_), SYNC_FILE_RANGE_WRITE);
+    on_the_way_ = written_;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <sys/uio.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 
@@ -49,12 +50,16 @@ class AtomicFile {
 
  private:
   [[noreturn]] void Fail(RaiseFn raise, int errno_value);
+  // Counts what was written and starts its way to the disk every few MiB.
+  void Wrote(std::size_t bytes);
 
   std::string target_;     // the name as given, for messages
   std::string path_;       // the file that is written, symbolic links followed
   std::string temp_path_;  // empty when the target is written directly
   Raise raise_;
   int fd_ = -1;
+  std::uint64_t written_ = 0;     // bytes written so far
+  std::uint64_t on_the_way_ = 0;  // of which the disk write has been started
   bool finished_ = false;
   bool committed_ = false;
 };

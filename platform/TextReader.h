@@ -58,6 +58,17 @@ class TextReader {
     }
     return std::string_view(line, length);
   }
+  // The unread bytes already in the buffer (none before the first read). A caller that
+  // recognises a whole line at their start, line end included, takes it with SkipLine instead
+  // of ReadLine and spares the reader's general scan.
+  std::string_view Buffered() const {
+    return std::string_view(pos_, static_cast<std::size_t>(end_ - pos_));
+  }
+  // Takes the first `bytes` bytes of Buffered(): one whole line with its line end.
+  void SkipLine(std::size_t bytes) {
+    pos_ += bytes;
+    ++line_number_;
+  }
   // True when no byte is left or the next byte is Ctrl-Z.
   bool AtEnd() {
     if (pos_ != end_) return *pos_ == kCtrlZ;

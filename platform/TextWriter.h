@@ -19,6 +19,13 @@ class TextWriter {
   explicit TextWriter(const std::string& file_name);
 
   void WriteLine(std::string_view text);
+  // For lines formatted in place: room for `bytes` bytes (at most kBufferBytes) behind what
+  // is written so far, of which Advance then takes as many as were filled, line end included.
+  char* Room(std::size_t bytes) {
+    if (used_ + bytes > kBufferBytes) Flush();
+    return buffer_.get() + used_;
+  }
+  void Advance(std::size_t bytes) { used_ += bytes; }
   // Writes out the buffer and finishes the file; the caller commits it (or lets it go).
   AtomicFile Finish();
   // Finish and commit: the file is in place and complete.

@@ -368,6 +368,43 @@ TEST(DrawCoordFile, SecondFileDrawsOverTheFirst) {
   EXPECT_EQ(NonWhite(sheet), (Pixels{{0, 0, 0xFF00FF}, {0, 3, kRed}, {1, 4, 0xFF0000}}));
 }
 
+TEST(DrawCoordFile, LinesWithBytesBehindThemFollowTheSameRules) {
+  // A plain line with enough bytes behind it is recognised in the reader's buffer; every line
+  // there must give the same point or message as the full rules. Each line is followed by four
+  // points at (19, 0), which count only when the data goes on.
+  const std::string behind = "20,20\r\n20,20\r\n20,20\r\n20,20\r\n";
+  const Pixel four_behind = {19, 0, 4 * kRed};
+  struct BufferedCase {
+    const char* name;
+    std::string line;
+    std::string error;
+    Pixels pixels;
+  };
+  const BufferedCase cases[] = {
+      {"plain", "3,4\r\n", "", {four_behind, {2, 16, kRed}}},
+      {"LF only", "3,4\n", "", {four_behind, {2, 16, kRed}}},
+      {"CR inside the line is dropped", "1\r2,4\r\n", "", {four_behind, {11, 16, kRed}}},
+      {"two CRs before the LF", "3,4\r\r\n", "", {four_behind, {2, 16, kRed}}},
+      {"nine digits", "000000003,000000004\r\n", "", {four_behind, {2, 16, kRed}}},
+      {"ten digits", "0000000003,0000000004\r\n", "", {four_behind, {2, 16, kRed}}},
+      {"sign", "+3,4\r\n", "", {four_behind, {2, 16, kRed}}},
+      {"further comma", "3,1,2\r\n", "", {four_behind, {2, 8, kRed}}},
+      {"Ctrl-Z after the line ends the data", "3,4\r\n\x1A", "", {{2, 16, kRed}}},
+      {"Ctrl-Z inside the line", "3,4\x1A\r\n", "'4\x1A' ist kein g\xFCltiger Integerwert", {}},
+      {"beyond 32 bits", "3,10000000000\r\n", "'10000000000' ist kein g\xFCltiger Integerwert", {}},
+      {"blank after x", "3 ,4\r\n", "'3 ' ist kein g\xFCltiger Integerwert", {}},
+      {"empty line", "\r\n", "'' ist kein g\xFCltiger Integerwert", {}},
+  };
+  TempFolder folder;
+  for (const BufferedCase& c : cases) {
+    Sheet sheet;
+    RecordingView view;
+    const std::string path = folder.Write("in.cor", "20\r\n20\r\n" + c.line + behind);
+    EXPECT_EQ(Draw(path, sheet, kRed, view), c.error) << c.name;
+    EXPECT_EQ(NonWhite(sheet), c.pixels) << c.name;
+  }
+}
+
 TEST(DrawCoordFile, ManyPointsAcrossReadBlocks) {
   // Enough lines to cross several read blocks; every point lands once.
   TempFolder folder;

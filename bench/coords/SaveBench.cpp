@@ -1,0 +1,96 @@
+// Saving a drawn sheet: draws a coordinate file once, then times writing the sheet back as a
+// coordinate file and as a bitmap, each from the first byte to the file safely in place.
+//
+//   save_bench IN.cor OUT_FOLDER REPEATS
+//
+// Prints one line per format: its name, the best time of the repeats in milliseconds (the
+// machine may be shared, and others only ever slow a run down) and the file's size in bytes,
+// so that the raw write of as many bytes can be timed beside it. The files are removed before
+// every save, untimed, and at the end.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "coords/CoordWriter.h"
+#include "coords/Draw.h"
+#include "platform/Bitmap.h"
+#include "platform/Errors.h"
+#include "platform/Sheet.h"
+
+namespace corview {
+namespace {
+
+class HeaderTexts : public DrawView {
+ public:
+  void SetWidthText(const std::string& text) override { width_text = text; }
+  void SetHeightText(const std::string& text) override { height_text = text; }
+  void ResetView() override {}
+  void SetImageWidth(std::int32_t) override {}
+  void SetImageHeight(std::int32_t) override {}
+  void ScrollToBottom() override {}
+
+  std::string width_text;
+  std::string height_text;
+};
+
+struct Timing {
+  double best_ms;
+  std::uint64_t bytes;
+};
+
+Timing TimeSave(const std::string& file_name, int repeats, const std::function<void()>& save) {
+  double best = 0;
+  for (int i = 0; i < repeats; ++i) {
+    unlink(file_name.c_str());
+    const auto start = std::chrono::steady_clock::now();
+    save();
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    best = i == 0 ? took.count() : std::min(best, took.count());
+  }
+  struct stat st {};
+  if (stat(file_name.c_str(), &st) != 0) {
+    std::perror(file_name.c_str());
+    std::exit(1);
+  }
+  unlink(file_name.c_str());
+  return {best, static_cast<std::uint64_t>(st.st_size)};
+}
+
+int Run(const std::string& source, const std::string& folder, int repeats) {
+  Sheet sheet;
+  HeaderTexts header;
+  DrawCoordFile(source, sheet, kRed, header);
+
+  const std::string cor = folder + "/save_bench.cor";
+  const std::string bmp = folder + "/save_bench.bmp";
+  const Timing cor_time = TimeSave(
+      cor, repeats, [&] { WriteCoordFile(cor, header.width_text, header.height_text, sheet); });
+  const Timing bmp_time = TimeSave(bmp, repeats, [&] { SaveBitmap(bmp, sheet); });
+  std::printf("cor %.1f %llu\n", cor_time.best_ms, static_cast<unsigned long long>(cor_time.bytes));
+  std::printf("bmp %.1f %llu\n", bmp_time.best_ms, static_cast<unsigned long long>(bmp_time.bytes));
+  return 0;
+}
+
+}  // namespace
+}  // namespace corview
+
+int main(int argc, char** argv) {
+  if (argc != 4 || std::atoi(argv[3]) < 1) {
+    std::fprintf(stderr, "usage: save_bench IN.cor OUT_FOLDER REPEATS\n");
+    return 2;
+  }
+  try {
+    return corview::Run(argv[1], argv[2], std::atoi(argv[3]));
+  } catch (const corview::Error& error) {
+    std::fprintf(stderr, "save_bench: %s\n", error.what());
+    return 1;
+  }
+}
