@@ -15,20 +15,6 @@
 namespace corview {
 namespace {
 
-// Without a window, drawing only leaves the header texts behind.
-class HeaderTexts : public DrawView {
- public:
-  void SetWidthText(const std::string& text) override { width_text = text; }
-  void SetHeightText(const std::string& text) override { height_text = text; }
-  void ResetView() override {}
-  void SetImageWidth(std::int32_t) override {}
-  void SetImageHeight(std::int32_t) override {}
-  void ScrollToBottom() override {}
-
-  std::string width_text;
-  std::string height_text;
-};
-
 void Report(std::ostream& err, std::string_view message) {
   err << "corbatch: " << Cp1252ToUtf8(ShownMessage(message)) << '\n';
 }

@@ -26,6 +26,20 @@ class DrawView {
   virtual void ScrollToBottom() = 0;
 };
 
+// Drawing without a window: only the header texts are kept (corbatch, benchmarks, tests).
+class HeaderTexts final : public DrawView {
+ public:
+  void SetWidthText(const std::string& text) override { width_text = text; }
+  void SetHeightText(const std::string& text) override { height_text = text; }
+  void ResetView() override {}
+  void SetImageWidth(std::int32_t) override {}
+  void SetImageHeight(std::int32_t) override {}
+  void ScrollToBottom() override {}
+
+  std::string width_text;
+  std::string height_text;
+};
+
 // Draws the coordinate file `file_name` onto `sheet` in `colour`: reads the header, resizes the
 // sheet to the grid (keeping what fits), then plots every point line, adding colours where a
 // pixel already holds a point. Throws InOutError, ConvertError, SheetSizeError or

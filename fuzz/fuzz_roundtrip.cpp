@@ -16,19 +16,8 @@
 namespace {
 
 using corview::Colour;
+using corview::HeaderTexts;
 using corview::Sheet;
-
-class HeaderTexts : public corview::DrawView {
- public:
-  void SetWidthText(const std::string& text) override { width_text = text; }
-  void SetHeightText(const std::string& text) override { height_text = text; }
-  void ResetView() override {}
-  void SetImageWidth(std::int32_t) override {}
-  void SetImageHeight(std::int32_t) override {}
-  void ScrollToBottom() override {}
-  std::string width_text;
-  std::string height_text;
-};
 
 // The header keeps whatever form of the number the source file had; any of them must read
 // back as the same size.

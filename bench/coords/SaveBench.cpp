@@ -28,19 +28,6 @@
 namespace corview {
 namespace {
 
-class HeaderTexts : public DrawView {
- public:
-  void SetWidthText(const std::string& text) override { width_text = text; }
-  void SetHeightText(const std::string& text) override { height_text = text; }
-  void ResetView() override {}
-  void SetImageWidth(std::int32_t) override {}
-  void SetImageHeight(std::int32_t) override {}
-  void ScrollToBottom() override {}
-
-  std::string width_text;
-  std::string height_text;
-};
-
 struct Timing {
   double best_ms;
   std::uint64_t bytes;

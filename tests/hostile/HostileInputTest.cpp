@@ -25,18 +25,6 @@ namespace {
 
 using testing::TempFolder;
 
-class HeaderView : public DrawView {
- public:
-  void SetWidthText(const std::string& text) override { width_text = text; }
-  void SetHeightText(const std::string& text) override { height_text = text; }
-  void ResetView() override {}
-  void SetImageWidth(std::int32_t) override {}
-  void SetImageHeight(std::int32_t) override {}
-  void ScrollToBottom() override {}
-  std::string width_text;
-  std::string height_text;
-};
-
 struct Point {
   std::int32_t column;
   std::int32_t row;
@@ -186,7 +174,7 @@ TEST(HostileInput, ClearMessageAndNothingChangedBeyondTheFailingStep) {
     SCOPED_TRACE(c.name);
     TempFolder folder;
     Sheet sheet;
-    HeaderView view;
+    HeaderTexts view;
     DrawCoordFile(folder.Write("earlier.cor", kEarlierFile), sheet, kRed, view);
     ASSERT_EQ(PointsOf(sheet), kEarlierPoints);
 
@@ -256,7 +244,7 @@ TEST(HostileInput, FileWithoutReadPermission) {
   chmod(path.c_str(), 0200);
   const std::string result = testing::AsUnprivileged([&] {
     Sheet sheet;
-    HeaderView view;
+    HeaderTexts view;
     view.width_text = "before";
     try {
       DrawCoordFile(path, sheet, kRed, view);
