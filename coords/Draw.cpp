@@ -10,30 +10,13 @@
 namespace corview {
 namespace {
 
-// Nearly every line of a real file is two plain numbers and a comma: those are read in one
-// pass. Anything else (blanks, signs, hex, more commas, more than nine digits, errors) is left
-// to the full rules.
-bool ReadPlainPoint(std::string_view line, std::int32_t& x, std::int32_t& y) {
-  const char* p = line.data();
-  const char* const end = p + line.size();
-  const auto digits = [&p, end](std::int32_t& value) {
-    const char* const first = p;
-    std::uint32_t number = 0;
-    for (std::uint32_t digit; p != end && (digit = static_cast<unsigned char>(*p) - 48u) <= 9;
-         ++p) {
-      number = number * 10 + digit;
-    }
-    value = static_cast<std::int32_t>(number);
-    return p != first && p - first <= 9;
-  };
-  if (!digits(x) || p == end || *p != ',') return false;
-  ++p;
-  return digits(y) && p == end;
-}
-
-// The same for a line still in the reader's buffer, recognised there with its line end (LF
-// or CR LF) so that the line needs no scan of its own. Returns the bytes the line takes, or 0
-// when it is no such line or may not lie whole in `bytes`. It looks at 21 bytes at most.
+// Nearly every line of a real file is two plain numbers and a comma, with its line end, whole
+// in the reader's buffer: those are read there in one pass, without a scan for the line end.
+// Anything else (blanks, signs, hex, more commas, more than nine digits, errors, a line at the
+// end of the buffer) goes through the full rules.
+//
+// Returns the bytes the line takes, line end (LF or CR LF) included, or 0 when it is no such
+// line or may not lie whole in `bytes`. It looks at 21 bytes at most.
 std::size_t ReadBufferedPlainPoint(std::string_view bytes, std::int32_t& x, std::int32_t& y) {
   if (bytes.size() < 21) return 0;
   const char* p = bytes.data();
@@ -87,8 +70,8 @@ void PlotPoints(TextReader& file, Sheet& sheet, Colour colour, std::int32_t grid
       std::int32_t x, y;
       if (const std::size_t taken = ReadBufferedPlainPoint(file.Buffered(), x, y); taken != 0) {
         file.SkipLine(taken);
-      } else if (const std::string_view line = file.ReadLine(); !ReadPlainPoint(line, x, y)) {
-        const PointTexts texts = SplitPointLine(line, scratch);
+      } else {
+        const PointTexts texts = SplitPointLine(file.ReadLine(), scratch);
         y = ConvertField(texts.y);
         x = ConvertField(texts.x);
       }
