@@ -35,10 +35,7 @@ std::uint8_t* Map(std::size_t bytes, std::int64_t width, std::int64_t height) {
 
 }  // namespace
 
-Sheet::Sheet() {
-  Reshape(1, 1);
-  resolution_ = kStartResolution;
-}
+Sheet::Sheet() { Reshape(1, 1); }
 
 Sheet::~Sheet() { Release(); }
 
