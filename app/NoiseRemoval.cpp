@@ -5,9 +5,10 @@
 
 #include "app/Unit1.h"
 #include "coords/CoordWriter.h"
+#include "core/Numbers.h"
+#include "core/SaveName.h"
 #include "filter/Filter.h"
-#include "platform/SaveName.h"
-#include "platform/qt/Modal.h"
+#include "widgets/Modal.h"
 
 namespace corview {
 namespace {
@@ -73,7 +74,10 @@ void RemoveNoise(TForm1& form) {
   BackToFactorOne(form);
   {
     const WaitCursor busy;
-    FilterSheet(form.Image1->Picture(), form.Edit2->AnsiText(), form.CheckBox1->Checked());
+    // N is converted when the scan meets its first point: not at all on a sheet without one.
+    Sheet& sheet = form.Image1->Picture();
+    const FilterMode mode = form.CheckBox1->Checked() ? FilterMode::kTolerant : FilterMode::kStrict;
+    if (sheet.HasPoints()) FilterSheet(sheet, mode, StrToInt(form.Edit2->AnsiText()));
   }
   form.Image1->update();
   OfferToSave(form);

@@ -2,8 +2,8 @@
 
 #include "app/Unit1.h"
 #include "app/ViewRules.h"
-#include "platform/Bitmap.h"
-#include "platform/SaveName.h"
+#include "core/Bitmap.h"
+#include "core/SaveName.h"
 
 namespace corview {
 

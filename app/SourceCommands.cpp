@@ -5,7 +5,7 @@
 #include "app/Unit1.h"
 #include "app/ViewRules.h"
 #include "coords/Draw.h"
-#include "platform/qt/Modal.h"
+#include "widgets/Modal.h"
 
 namespace corview {
 namespace {

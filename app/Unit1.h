@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/qt/Controls.h"
-#include "platform/qt/Dialogs.h"
-#include "platform/qt/Form.h"
-#include "platform/qt/Image.h"
-#include "platform/qt/ScrollBox.h"
+#include "widgets/Controls.h"
+#include "widgets/Dialogs.h"
+#include "widgets/Form.h"
+#include "widgets/Image.h"
+#include "widgets/ScrollBox.h"
 
 namespace corview {
 

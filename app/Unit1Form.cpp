@@ -7,7 +7,7 @@
 #include <array>
 
 #include "app/Unit1.h"
-#include "platform/qt/FormDescription.h"
+#include "widgets/FormDescription.h"
 
 // The window's icon, the same picture that is installed as the program's icon.
 #include "app/resources/corview.xpm"

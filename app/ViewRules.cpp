@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/Unit1.h"
-#include "platform/Numbers.h"
+#include "core/Numbers.h"
 
 namespace corview {
 namespace {

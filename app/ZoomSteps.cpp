@@ -4,7 +4,7 @@
 
 #include "app/Unit1.h"
 #include "app/ViewRules.h"
-#include "platform/Numbers.h"
+#include "core/Numbers.h"
 
 namespace corview {
 namespace {

@@ -1,5 +1,5 @@
 #include "app/Unit1.h"
-#include "platform/qt/Application.h"
+#include "widgets/Application.h"
 
 int main(int argc, char** argv) {
   corview::Application application(argc, argv);

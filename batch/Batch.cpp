@@ -5,12 +5,13 @@
 
 #include "coords/CoordWriter.h"
 #include "coords/Draw.h"
+#include "core/Bitmap.h"
+#include "core/Cp1252.h"
+#include "core/Errors.h"
+#include "core/Numbers.h"
+#include "core/Sheet.h"
+#include "core/ShownMessage.h"
 #include "filter/Filter.h"
-#include "platform/Bitmap.h"
-#include "platform/Cp1252.h"
-#include "platform/Errors.h"
-#include "platform/Sheet.h"
-#include "platform/ShownMessage.h"
 
 namespace corview {
 namespace {
@@ -28,7 +29,11 @@ int RunBatch(const BatchOptions& options, std::ostream& err) {
     for (const BatchSource& source : options.sources) {
       DrawCoordFile(source.file_name, sheet, source.colour, header);
     }
-    if (options.filter_length) FilterSheet(sheet, *options.filter_length, options.tolerant);
+    // N is converted only when the sheet holds a point, as the window does.
+    if (options.filter_length && sheet.HasPoints()) {
+      FilterSheet(sheet, options.tolerant ? FilterMode::kTolerant : FilterMode::kStrict,
+                  StrToInt(*options.filter_length));
+    }
 
     // Both files are complete beside their targets before either takes its place, so that a
     // failure leaves no output behind.

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Colour.h"
+#include "core/Colour.h"
 
 namespace corview {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "coords/Grid.h"
-#include "platform/TextWriter.h"
+#include "core/TextWriter.h"
 
 namespace corview {
 namespace {

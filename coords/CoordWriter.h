@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/AtomicFile.h"
-#include "platform/Sheet.h"
+#include "core/AtomicFile.h"
+#include "core/Sheet.h"
 
 namespace corview {
 

@@ -4,8 +4,8 @@
 
 #include "coords/Grid.h"
 #include "coords/PointLine.h"
-#include "platform/Numbers.h"
-#include "platform/TextReader.h"
+#include "core/Numbers.h"
+#include "core/TextReader.h"
 
 namespace corview {
 namespace {

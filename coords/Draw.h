@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Colour.h"
-#include "platform/Sheet.h"
+#include "core/Colour.h"
+#include "core/Sheet.h"
 
 namespace corview {
 
@@ -43,7 +43,7 @@ class HeaderTexts final : public DrawView {
 // Draws the coordinate file `file_name` onto `sheet` in `colour`: reads the header, resizes the
 // sheet to the grid (keeping what fits), then plots every point line, adding colours where a
 // pixel already holds a point. Throws InOutError, ConvertError, SheetSizeError or
-// LineTooLongError (platform/TextReader.h) at the failing step; everything done before it
+// LineTooLongError (core/TextReader.h) at the failing step; everything done before it
 // stays done, and the file is closed either way. On return the caller marks the sheet as drawn.
 void DrawCoordFile(const std::string& file_name, Sheet& sheet, Colour colour, DrawView& view);
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Numbers.h"
+#include "core/Numbers.h"
 
 namespace corview {
 

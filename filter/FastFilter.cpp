@@ -10,9 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/PointScan.h"
 #include "filter/Filter.h"
-#include "filter/PointScan.h"
-#include "platform/Numbers.h"
 
 // How the fast filter gets the result of the column-by-column scan from a sweep over rows.
 //
@@ -312,15 +311,12 @@ bool SweepSheet(Sheet& sheet, std::int32_t n) {
 
 }  // namespace
 
-void FilterSheet(Sheet& sheet, std::string_view min_length_text, bool tolerant) {
-  if (sheet.Empty()) return;
-  const auto pixels = static_cast<std::size_t>(sheet.Width()) * sheet.Height();
-  if (!AnyPoint(sheet.Data(), pixels)) return;  // no point: N is never looked at
-  const std::int32_t n = StrToInt(min_length_text);
-  if (n <= 1) return;
-  const bool swept = tolerant ? SweepSheet<true>(sheet, n) : SweepSheet<false>(sheet, n);
+void FilterSheet(Sheet& sheet, FilterMode mode, std::int32_t min_length) {
+  if (sheet.Empty() || min_length <= 1) return;
+  const bool swept = mode == FilterMode::kTolerant ? SweepSheet<true>(sheet, min_length)
+                                                   : SweepSheet<false>(sheet, min_length);
   // The step-by-step scan needs no memory of its own.
-  if (!swept) FilterSheetReference(sheet, min_length_text, tolerant);
+  if (!swept) FilterSheetReference(sheet, mode, min_length);
 }
 
 }  // namespace corview

@@ -1,7 +1,6 @@
 #include <cstdint>
 
 #include "filter/Filter.h"
-#include "platform/Numbers.h"
 
 namespace corview {
 namespace {
@@ -30,19 +29,15 @@ bool StepMatches(const Sheet& sheet, std::int32_t column, std::int32_t row, std:
 
 }  // namespace
 
-void FilterSheetReference(Sheet& sheet, std::string_view min_length_text, bool tolerant) {
+void FilterSheetReference(Sheet& sheet, FilterMode mode, std::int32_t min_length) {
+  const bool tolerant = mode == FilterMode::kTolerant;
+  const std::int32_t n = min_length;
   const std::int32_t width = sheet.Width();
   const std::int32_t height = sheet.Height();
-  bool converted = false;
-  std::int32_t n = 0;
   for (std::int32_t column = 0; column < width; ++column) {
     for (std::int32_t row = 0; row < height; ++row) {
       const Colour seed = sheet.Pixel(column, row);
       if (seed == kWhite) continue;
-      if (!converted) {
-        n = StrToInt(min_length_text);
-        converted = true;
-      }
       std::int32_t forward = 1;
       std::int32_t backward = 1;
       bool forward_open = true;

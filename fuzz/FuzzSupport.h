@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Colour.h"
-#include "platform/Sheet.h"
+#include "core/Colour.h"
+#include "core/Sheet.h"
 
 namespace corview::fuzz {
 

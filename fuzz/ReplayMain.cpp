@@ -1,5 +1,5 @@
 // Runs a fuzz target's check on every file in the folders (or files) given, without libFuzzer,
-// so that the normal and the sanitizer builds replay the seeds and the regression cases. A
+// so that the normal and the sanitizer builds replay the seeds. A
 // failed check aborts, as under the fuzzer.
 #include <algorithm>
 #include <cstddef>

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "coords/Draw.h"
+#include "core/Errors.h"
+#include "core/Numbers.h"
+#include "core/TextReader.h"
 #include "fuzz/FuzzSupport.h"
-#include "platform/Errors.h"
-#include "platform/Numbers.h"
-#include "platform/TextReader.h"
 
 namespace {
 

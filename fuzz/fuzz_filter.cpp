@@ -6,9 +6,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/Errors.h"
+#include "core/Numbers.h"
 #include "filter/Filter.h"
 #include "fuzz/FuzzSupport.h"
-#include "platform/Errors.h"
 
 namespace {
 
@@ -23,10 +24,13 @@ std::string MinLengthText(std::uint8_t pick) {
 }
 
 // Returns the message of the error, or the empty text.
-std::string Filter(void (*filter)(Sheet&, std::string_view, bool), Sheet& sheet,
+std::string Filter(void (*filter)(Sheet&, corview::FilterMode, std::int32_t), Sheet& sheet,
                    const std::string& text, bool tolerant) {
   try {
-    filter(sheet, text, tolerant);
+    if (sheet.HasPoints()) {
+      filter(sheet, tolerant ? corview::FilterMode::kTolerant : corview::FilterMode::kStrict,
+             corview::StrToInt(text));
+    }
   } catch (const corview::Error& e) {
     return e.what();
   }

@@ -9,9 +9,9 @@
 
 #include "coords/CoordWriter.h"
 #include "coords/Draw.h"
+#include "core/Bitmap.h"
+#include "core/Errors.h"
 #include "fuzz/FuzzSupport.h"
-#include "platform/Bitmap.h"
-#include "platform/Errors.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Errors.h"
-#include "platform/Numbers.h"
+#include "core/Errors.h"
+#include "core/Numbers.h"
 
 namespace {
 

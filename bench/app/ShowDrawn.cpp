@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "app/Unit1.h"
-#include "platform/qt/Application.h"
+#include "widgets/Application.h"
 
 int main(int argc, char** argv) {
   if (argc != 2 && argc != 3 && argc != 5) {

@@ -16,9 +16,9 @@
 
 #include "app/Unit1.h"
 #include "bench/app/Measure.h"
-#include "platform/Cp1252.h"
-#include "platform/qt/Application.h"
+#include "core/Cp1252.h"
 #include "tests/app/ScriptedModal.h"
+#include "widgets/Application.h"
 
 namespace corview {
 namespace {

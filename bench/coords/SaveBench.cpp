@@ -21,9 +21,9 @@
 
 #include "coords/CoordWriter.h"
 #include "coords/Draw.h"
-#include "platform/Bitmap.h"
-#include "platform/Errors.h"
-#include "platform/Sheet.h"
+#include "core/Bitmap.h"
+#include "core/Errors.h"
+#include "core/Sheet.h"
 
 namespace corview {
 namespace {

@@ -21,9 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "core/Numbers.h"
+#include "core/PointScan.h"
+#include "core/Sheet.h"
 #include "filter/Filter.h"
-#include "filter/PointScan.h"
-#include "platform/Sheet.h"
 
 namespace corview {
 namespace {
@@ -103,10 +104,11 @@ void Filter(benchmark::State& state, const Density& density, const char* n, bool
     state.PauseTiming();
     std::memcpy(Work().Data(), Prepared(density).Data(), SheetBytes());
     state.ResumeTiming();
+    const FilterMode mode = tolerant ? FilterMode::kTolerant : FilterMode::kStrict;
     if (reference) {
-      FilterSheetReference(Work(), n, tolerant);
+      FilterSheetReference(Work(), mode, StrToInt(n));
     } else {
-      FilterSheet(Work(), n, tolerant);
+      FilterSheet(Work(), mode, StrToInt(n));
     }
     benchmark::ClobberMemory();
   }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Cp1252.h"
+#include "core/Cp1252.h"
 
 // Failures show the program's Windows-1252 texts readably.
 namespace QTest {

@@ -6,14 +6,14 @@
 
 #include "AppTests.h"
 #include "ScriptedModal.h"
-#include "platform/Errors.h"
-#include "platform/ShownMessage.h"
-#include "platform/qt/Application.h"
-#include "platform/qt/Controls.h"
-#include "platform/qt/Image.h"
-#include "platform/qt/Modal.h"
-#include "platform/qt/ScrollBox.h"
-#include "platform/qt/StretchPainter.h"
+#include "core/Errors.h"
+#include "core/ShownMessage.h"
+#include "widgets/Application.h"
+#include "widgets/Controls.h"
+#include "widgets/Image.h"
+#include "widgets/Modal.h"
+#include "widgets/ScrollBox.h"
+#include "widgets/StretchPainter.h"
 
 namespace corview {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/qt/Modal.h"
+#include "widgets/Modal.h"
 
 namespace corview {
 

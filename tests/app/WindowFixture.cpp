@@ -4,7 +4,7 @@
 #include <QMouseEvent>
 #include <algorithm>
 
-#include "platform/Numbers.h"
+#include "core/Numbers.h"
 
 namespace corview {
 

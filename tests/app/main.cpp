@@ -1,7 +1,7 @@
 #include <QTest>
 
 #include "AppTests.h"
-#include "platform/qt/Application.h"
+#include "widgets/Application.h"
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

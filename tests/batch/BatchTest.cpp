@@ -7,7 +7,7 @@
 
 #include "batch/Batch.h"
 #include "batch/BatchOptions.h"
-#include "tests/platform/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace corview {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "coords/CoordWriter.h"
 #include "coords/Draw.h"
-#include "platform/Errors.h"
-#include "tests/platform/TempFolder.h"
+#include "core/Errors.h"
+#include "tests/support/TempFolder.h"
 
 namespace corview {
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "coords/Draw.h"
-#include "platform/Errors.h"
-#include "tests/platform/TempFolder.h"
+#include "core/Errors.h"
+#include "tests/support/TempFolder.h"
 
 namespace corview {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "coords/Grid.h"
 #include "coords/PointLine.h"
-#include "platform/Errors.h"
+#include "core/Errors.h"
 
 namespace corview {
 namespace {

@@ -7,9 +7,9 @@
 #include <sstream>
 #include <string>
 
+#include "core/Numbers.h"
+#include "core/Sheet.h"
 #include "filter/Filter.h"
-#include "platform/Numbers.h"
-#include "platform/Sheet.h"
 
 namespace corview {
 namespace {
@@ -125,8 +125,9 @@ bool CheckAgainstReference(const Sheet& original, const std::string& n, bool tol
                            const std::string& what) {
   Sheet fast = original;
   Sheet reference = original;
-  FilterSheet(fast, n, tolerant);
-  FilterSheetReference(reference, n, tolerant);
+  const FilterMode mode = tolerant ? FilterMode::kTolerant : FilterMode::kStrict;
+  FilterSheet(fast, mode, StrToInt(n));
+  FilterSheetReference(reference, mode, StrToInt(n));
   EXPECT_TRUE(fast == reference) << what << ", N '" << n << "', "
                                  << (tolerant ? "tolerant" : "strict") << ": "
                                  << FirstDifference(fast, reference);
@@ -189,7 +190,7 @@ TEST(FilterProperty, StrictKeepsExactlyTheLinesOfAtLeastN) {
       }
     }
     Sheet filtered = original;
-    FilterSheet(filtered, IntToStr(n), false);
+    FilterSheet(filtered, FilterMode::kStrict, n);
     ASSERT_TRUE(filtered == expected)
         << "seed " << seed << ", sheet " << i << " (" << shape.width << " x " << shape.height
         << "), N " << n << ": " << FirstDifference(filtered, expected);

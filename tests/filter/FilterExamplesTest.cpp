@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "core/Errors.h"
+#include "core/Numbers.h"
+#include "core/Sheet.h"
 #include "filter/Filter.h"
-#include "platform/Errors.h"
-#include "platform/Sheet.h"
 
 namespace corview {
 namespace {
@@ -35,10 +36,16 @@ struct Example {
   std::vector<Dot> remaining;
 };
 
-using FilterFunction = void (*)(Sheet&, std::string_view, bool);
+using FilterFunction = void (*)(Sheet&, FilterMode, std::int32_t);
 struct Implementation {
   const char* name;
-  FilterFunction filter;
+  FilterFunction function;
+  // As the command runs it: N's text converted only when the sheet holds a point.
+  void Run(Sheet& sheet, const char* n, Mode mode) const {
+    if (sheet.HasPoints()) {
+      function(sheet, mode == kTolerant ? FilterMode::kTolerant : FilterMode::kStrict, StrToInt(n));
+    }
+  }
 };
 const Implementation kImplementations[] = {{"fast", FilterSheet},
                                            {"reference", FilterSheetReference}};
@@ -222,7 +229,7 @@ TEST(Filter, Examples) {
   for (const Implementation& impl : kImplementations) {
     for (const Example& e : kExamples) {
       Sheet sheet = MakeSheet(e.width, e.height, e.dots);
-      impl.filter(sheet, e.n, e.mode == kTolerant);
+      impl.Run(sheet, e.n, e.mode);
       EXPECT_EQ(Show(Points(sheet)), Show(ColumnOrder(e.remaining))) << impl.name << ": " << e.name;
     }
   }
@@ -252,7 +259,7 @@ TEST(Filter, TextThatIsNoNumberFailsOnlyOnASheetWithPoints) {
       const Sheet before = sheet;
       std::string message;
       try {
-        impl.filter(sheet, c.n, false);
+        impl.Run(sheet, c.n, kStrict);
       } catch (const ConvertError& error) {
         message = error.what();
       }

@@ -13,12 +13,12 @@
 
 #include "batch/Batch.h"
 #include "coords/Draw.h"
-#include "platform/Cp1252.h"
-#include "platform/Errors.h"
-#include "platform/Sheet.h"
-#include "platform/ShownMessage.h"
+#include "core/Cp1252.h"
+#include "core/Errors.h"
+#include "core/Sheet.h"
+#include "core/ShownMessage.h"
 #include "tests/hostile/Unprivileged.h"
-#include "tests/platform/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace corview {
 namespace {

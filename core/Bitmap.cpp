@@ -1,0 +1,139 @@
+// The bitmap file: uncompressed, 24 bits per pixel, integers little-endian.
+//
+//   offset  size  field                       value
+//   0       2     file type                   "BM"
+//   2       4     file size                   54 + image size
+//   6       2     reserved                    0
+//   8       2     reserved                    0
+//   10      4     offset of the pixel data    54
+//   14      4     size of the info header     40
+//   18      4     width                       the sheet's width
+//   22      4     height                      the sheet's height, positive: rows bottom-up
+//   26      2     planes                      1
+//   28      2     bits per pixel              24
+//   30      4     compression                 0
+//   34      4     image size                  row size x height
+//   38      4     horizontal pixels per metre Sheet::Resolution()
+//   42      4     vertical pixels per metre   Sheet::Resolution()
+//   46      4     colours used                0
+//   50      4     important colours           0
+//   54      ...   pixel rows                  bottom row first; each pixel blue, green, red;
+//                                             each row padded with zeros to the row size
+//
+// Row size = ((width x 24 + 31) div 32) x 4. No colour table. An empty sheet gives a file of
+// 0 bytes.
+#include "core/Bitmap.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "core/AtomicFile.h"
+#include "core/Errors.h"
+
+namespace corview {
+namespace {
+
+constexpr std::uint32_t kHeaderBytes = 54;
+// Rows of at least this size go to the system straight from the sheet; smaller ones are
+// gathered into a chunk first, so that a narrow sheet does not cost a call per row.
+constexpr std::size_t kDirectRowBytes = 64 * 1024;
+constexpr std::size_t kChunkBytes = 4 * 1024 * 1024;
+
+void RaiseCreate(int, const std::string& file_name) { throw CreateError(file_name); }
+void RaiseWrite(int, const std::string&) { throw StreamWriteError(); }
+constexpr AtomicFile::Raise kBitmapRaise = {&RaiseCreate, &RaiseWrite};
+
+class HeaderWriter {
+ public:
+  void U16(std::uint32_t value) { Bytes(value, 2); }
+  void U32(std::uint32_t value) { Bytes(value, 4); }
+  const std::uint8_t* Data() const { return bytes_.data(); }
+  std::size_t Size() const { return used_; }
+
+ private:
+  void Bytes(std::uint32_t value, int count) {
+    for (int i = 0; i < count; ++i) bytes_[used_++] = static_cast<std::uint8_t>(value >> (8 * i));
+  }
+  std::array<std::uint8_t, kHeaderBytes> bytes_{};
+  std::size_t used_ = 0;
+};
+
+void WriteRows(AtomicFile& file, const Sheet& sheet, std::size_t row_size) {
+  const std::size_t data_bytes = sheet.RowBytes();
+  static const std::uint8_t kZeros[4] = {};
+  const std::size_t padding = row_size - data_bytes;
+  if (data_bytes >= kDirectRowBytes) {
+    std::vector<iovec> parts;
+    for (std::int32_t row = sheet.Height() - 1; row >= 0; --row) {
+      parts.push_back({const_cast<std::uint8_t*>(sheet.Row(row)), data_bytes});
+      if (padding > 0) parts.push_back({const_cast<std::uint8_t*>(kZeros), padding});
+      if (parts.size() >= 1024 || row == 0) {
+        file.Write(parts);
+        parts.clear();
+      }
+    }
+    return;
+  }
+  // No larger than the file needs, and not cleared: every byte is written before it is used.
+  const std::size_t rows_per_chunk =
+      std::min(kChunkBytes / row_size, static_cast<std::size_t>(sheet.Height()));
+  const auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(rows_per_chunk * row_size);
+  std::uint8_t* out = chunk.get();
+  for (std::int32_t row = sheet.Height() - 1; row >= 0; --row) {
+    std::memcpy(out, sheet.Row(row), data_bytes);
+    std::memset(out + data_bytes, 0, padding);
+    out += row_size;
+    if (out == chunk.get() + rows_per_chunk * row_size || row == 0) {
+      file.Write(chunk.get(), static_cast<std::size_t>(out - chunk.get()));
+      out = chunk.get();
+    }
+  }
+}
+
+}  // namespace
+
+AtomicFile PrepareBitmap(const std::string& file_name, const Sheet& sheet) {
+  if (sheet.Empty()) {
+    AtomicFile file(file_name, kBitmapRaise);
+    file.Finish();
+    return file;
+  }
+  const std::uint64_t row_size = (static_cast<std::uint64_t>(sheet.Width()) * 24 + 31) / 32 * 4;
+  const std::uint64_t image_size = row_size * static_cast<std::uint64_t>(sheet.Height());
+  // A sheet whose file sizes do not fit their fields cannot be a bitmap file at all.
+  if (kHeaderBytes + image_size > UINT32_MAX) throw CreateError(file_name);
+
+  HeaderWriter header;
+  header.U16('B' | 'M' << 8);
+  header.U32(static_cast<std::uint32_t>(kHeaderBytes + image_size));
+  header.U16(0);
+  header.U16(0);
+  header.U32(kHeaderBytes);
+  header.U32(40);
+  header.U32(static_cast<std::uint32_t>(sheet.Width()));
+  header.U32(static_cast<std::uint32_t>(sheet.Height()));
+  header.U16(1);
+  header.U16(24);
+  header.U32(0);
+  header.U32(static_cast<std::uint32_t>(image_size));
+  header.U32(static_cast<std::uint32_t>(sheet.Resolution()));
+  header.U32(static_cast<std::uint32_t>(sheet.Resolution()));
+  header.U32(0);
+  header.U32(0);
+
+  AtomicFile file(file_name, kBitmapRaise);
+  file.Write(header.Data(), header.Size());
+  WriteRows(file, sheet, row_size);
+  file.Finish();
+  return file;
+}
+
+void SaveBitmap(const std::string& file_name, const Sheet& sheet) {
+  PrepareBitmap(file_name, sheet).Commit();
+}
+
+}  // namespace corview

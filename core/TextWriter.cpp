@@ -1,0 +1,42 @@
+#include "core/TextWriter.h"
+
+#include <cstring>
+#include <utility>
+
+#include "core/WindowsErrors.h"
+
+namespace corview {
+
+const AtomicFile::Raise kTextFileRaise = {&ThrowInOutError, &ThrowInOutError};
+
+TextWriter::TextWriter(const std::string& file_name)
+    : file_(file_name, kTextFileRaise), buffer_(new char[kBufferBytes]) {}
+
+void TextWriter::WriteLine(std::string_view text) {
+  if (used_ + text.size() + 2 > kBufferBytes) {
+    Flush();
+    if (text.size() + 2 > kBufferBytes) {
+      file_.Write(text.data(), text.size());
+      text = {};
+    }
+  }
+  if (!text.empty()) std::memcpy(buffer_.get() + used_, text.data(), text.size());
+  used_ += text.size();
+  buffer_[used_++] = '\r';
+  buffer_[used_++] = '\n';
+}
+
+void TextWriter::Flush() {
+  file_.Write(buffer_.get(), used_);
+  used_ = 0;
+}
+
+AtomicFile TextWriter::Finish() {
+  Flush();
+  file_.Finish();
+  return std::move(file_);
+}
+
+void TextWriter::Close() { Finish().Commit(); }
+
+}  // namespace corview

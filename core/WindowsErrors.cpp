@@ -1,0 +1,101 @@
+// Users see the messages a Windows file layer would give, so every errno becomes the Windows
+// error number with the same meaning:
+//
+//   errno                           Windows number   meaning
+//   ENOENT, parent folder exists    2                file not found
+//   ENOENT, parent folder missing   3                path not found
+//   ENOTDIR (a file used as folder) 3                path not found
+//   EMFILE, ENFILE                  4                too many open files
+//   EACCES, EPERM, EISDIR           5                access denied (also: a folder as file)
+//   ENOMEM                          8                not enough memory
+//   EXDEV                           17               not the same device
+//   EROFS                           19               write-protected medium
+//   ENXIO, ENODEV                   21               device not ready
+//   ETXTBSY, EBUSY                  32               file in use (sharing violation)
+//   EEXIST                          80               file exists
+//   EINVAL                          87               invalid parameter
+//   EPIPE                           109              broken pipe
+//   ENOSPC, EDQUOT                  112              disk full
+//   ENAMETOOLONG                    206              file name too long
+//   EFBIG                           223              file too large
+//   EIO                             1117             I/O device error
+//   ELOOP                           1921             name cannot be resolved (link loop)
+//   anything else                   31               device not functioning
+//
+// Numbers without a message of their own are shown as "E/A-Fehler %d".
+#include "core/WindowsErrors.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "core/Errors.h"
+
+namespace corview {
+namespace {
+
+// Linux says ENOENT both for a missing file and for a missing folder on the way to it;
+// Windows tells the two apart.
+bool ParentFolderExists(const std::string& path) {
+  std::string::size_type slash = path.find_last_of('/');
+  if (slash == std::string::npos) return true;  // the current folder
+  while (slash > 0 && path[slash - 1] == '/') --slash;
+  const std::string parent = slash == 0 ? "/" : path.substr(0, slash);
+  struct stat st;
+  return stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+int WindowsErrorCode(int errno_value, const std::string& path) {
+  switch (errno_value) {
+    case ENOENT:
+      return ParentFolderExists(path) ? 2 : 3;
+    case ENOTDIR:
+      return 3;
+    case EMFILE:
+    case ENFILE:
+      return 4;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+      return 5;
+    case ENOMEM:
+      return 8;
+    case EXDEV:
+      return 17;
+    case EROFS:
+      return 19;
+    case ENXIO:
+    case ENODEV:
+      return 21;
+    case ETXTBSY:
+    case EBUSY:
+      return 32;
+    case EEXIST:
+      return 80;
+    case EINVAL:
+      return 87;
+    case EPIPE:
+      return 109;
+    case ENOSPC:
+    case EDQUOT:
+      return 112;
+    case ENAMETOOLONG:
+      return 206;
+    case EFBIG:
+      return 223;
+    case EIO:
+      return 1117;
+    case ELOOP:
+      return 1921;
+    default:
+      return 31;
+  }
+}
+
+void ThrowInOutError(int errno_value, const std::string& path) {
+  throw InOutError(WindowsErrorCode(errno_value, path));
+}
+
+}  // namespace corview

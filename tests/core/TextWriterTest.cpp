@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/Errors.h"
+#include "core/TextWriter.h"
+#include "tests/support/TempFolder.h"
+
+namespace corview {
+namespace {
+
+using testing::ReadFile;
+using testing::TempFolder;
+using Names = std::vector<std::string>;
+
+// Writes the lines and closes; the Windows number of the failure, or 0.
+int WriteLines(const std::string& path, const std::vector<std::string>& lines) {
+  try {
+    TextWriter writer(path);
+    for (const auto& line : lines) writer.WriteLine(line);
+    writer.Close();
+  } catch (const InOutError& e) {
+    return e.Code();
+  }
+  return 0;
+}
+
+TEST(TextWriter, EndsEveryLineWithCrLf) {
+  TempFolder folder;
+  const std::string path = folder.Path("out.cor");
+  ASSERT_EQ(WriteLines(path, {"  0100", "", "1,1", "\x1A"}), 0);
+  EXPECT_EQ(ReadFile(path), "  0100\r\n\r\n1,1\r\n\x1A\r\n");
+  ASSERT_EQ(WriteLines(path, {}), 0);
+  EXPECT_EQ(ReadFile(path), "");
+}
+
+TEST(TextWriter, LinesBeyondTheBuffer) {
+  TempFolder folder;
+  const std::string path = folder.Path("out.cor");
+  const std::string huge(TextWriter::kBufferBytes + 5, 'h');
+  const std::string fills(TextWriter::kBufferBytes - 3, 'f');
+  ASSERT_EQ(WriteLines(path, {"a", huge, fills, "b"}), 0);
+  EXPECT_EQ(ReadFile(path), "a\r\n" + huge + "\r\n" + fills + "\r\nb\r\n");
+}
+
+TEST(TextWriter, FailuresCarryWindowsNumbers) {
+  TempFolder folder;
+  const std::string file = folder.Write("file", "x");
+  mkdir(folder.Path("dir").c_str(), 0755);
+  const struct {
+    const char* name;
+    std::string path;
+    int code;
+  } kCases[] = {
+      {"missing folder", folder.Path("none/out.cor"), 3},
+      {"a path under a file", file + "/out.cor", 3},
+      {"a folder as target", folder.Path("dir"), 5},
+      {"a full device", "/dev/full", 112},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(WriteLines(c.path, {"1", "2", "1,1"}), c.code) << c.name;
+  EXPECT_EQ(folder.Names(), (Names{"dir", "file"}));
+}
+
+TEST(TextWriter, FullDiskLeavesTheOldFileAsItWas) {
+  testing::SmallDisk disk(64 * 1024);
+  if (!disk.Mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+  const std::string old_bytes = "4\r\n3\r\n1,1\r\n";
+  const std::string path = disk.Folder().Write("keep.cor", old_bytes);
+  const std::vector<std::string> lines(20000, "1234,5678");
+  EXPECT_EQ(WriteLines(path, lines), 112);
+  EXPECT_EQ(ReadFile(path), old_bytes);
+  EXPECT_EQ(disk.Folder().Names(), (Names{"keep.cor"}));
+
+  // What fits replaces it.
+  EXPECT_EQ(WriteLines(path, {"1", "1", "1,1"}), 0);
+  EXPECT_EQ(ReadFile(path), "1\r\n1\r\n1,1\r\n");
+  EXPECT_EQ(disk.Folder().Names(), (Names{"keep.cor"}));
+}
+
+}  // namespace
+}  // namespace corview
