@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/Colour.h"
+#include "core/PointScan.h"
 
 namespace corview {
 
@@ -60,6 +61,27 @@ class Sheet {
     return data_ != nullptr &&
            static_cast<std::uint32_t>(column) < static_cast<std::uint32_t>(width_) &&
            static_cast<std::uint32_t>(row) < static_cast<std::uint32_t>(height_);
+  }
+
+  // Calls visit(column, row, colour) for every pixel that is not white in the columns
+  // [first_column, last_column) and rows [first_row, last_row), clipped to the sheet, row by
+  // row from the top, each from the left. The painter and the overview find the points of
+  // what they show this way, at a cost that follows the points where the sheet allows it.
+  template <typename Visit>
+  void ForEachPointIn(std::int32_t first_column, std::int32_t last_column, std::int32_t first_row,
+                      std::int32_t last_row, Visit&& visit) const {
+    if (data_ == nullptr) return;
+    if (first_column < 0) first_column = 0;
+    if (first_row < 0) first_row = 0;
+    if (last_column > width_) last_column = width_;
+    if (last_row > height_) last_row = height_;
+    if (first_column >= last_column) return;
+    for (std::int32_t row = first_row; row < last_row; ++row) {
+      const std::uint8_t* pixels = Row(row);
+      ForEachPoint(pixels, first_column, last_column, [&](std::int32_t column) {
+        visit(column, row, Decode(pixels + std::ptrdiff_t{column} * 3));
+      });
+    }
   }
 
   // Raw access for loops that bound rows and columns themselves.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "core/Errors.h"
 #include "core/Sheet.h"
 
@@ -98,6 +100,40 @@ TEST(Sheet, SizeMessagesNameTheSize) {
                  "Ung\xFCltige Bildgr\xF6\xDF"
                  "e -1 x 3");
   }
+}
+
+TEST(Sheet, PointsOfARectangleComeRowByRowEachFromTheLeft) {
+  Sheet sheet;
+  sheet.SetSize(40, 5);
+  sheet.SetPixel(33, 0, 7);
+  sheet.SetPixel(2, 1, 8);
+  sheet.SetPixel(1, 3, 9);
+  sheet.SetPixel(20, 3, 10);
+  sheet.SetPixel(39, 4, 11);
+  EXPECT_TRUE(sheet.HasPoints());
+  struct Case {
+    const char* name;
+    std::int32_t c0, c1, r0, r1;
+    std::string expected;
+  };
+  const Case kCases[] = {
+      {"whole sheet", 0, 40, 0, 5, "33,0=7 2,1=8 1,3=9 20,3=10 39,4=11 "},
+      {"beyond every edge", -5, 100, -5, 100, "33,0=7 2,1=8 1,3=9 20,3=10 39,4=11 "},
+      {"inner part", 2, 21, 1, 4, "2,1=8 20,3=10 "},
+      {"right edge excluded", 0, 20, 3, 4, "1,3=9 "},
+      {"empty", 5, 5, 0, 5, ""},
+  };
+  for (const Case& c : kCases) {
+    std::string seen;
+    sheet.ForEachPointIn(c.c0, c.c1, c.r0, c.r1,
+                         [&](std::int32_t column, std::int32_t row, Colour colour) {
+                           seen += std::to_string(column) + "," + std::to_string(row) + "=" +
+                                   std::to_string(colour) + " ";
+                         });
+    EXPECT_EQ(seen, c.expected) << c.name;
+  }
+  sheet.SetSize(0, 0);
+  EXPECT_FALSE(sheet.HasPoints());
 }
 
 }  // namespace
