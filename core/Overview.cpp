@@ -1,0 +1,260 @@
+#include "core/Overview.h"
+
+#include <algorithm>
+#include <bit>
+
+#include "core/Errors.h"
+#include "core/Numbers.h"
+
+namespace corview {
+namespace {
+
+// A point's place in scanning order, rows from the top and each from the left, as one number:
+// the smaller key comes first. Both coordinates are below 2^31.
+constexpr std::uint64_t kNone = UINT64_MAX;
+std::uint64_t Key(std::int64_t column, std::int64_t row) {
+  return static_cast<std::uint64_t>(row) << 32 | static_cast<std::uint64_t>(column);
+}
+std::int64_t KeyRow(std::uint64_t key) { return static_cast<std::int64_t>(key >> 32); }
+std::int64_t KeyColumn(std::uint64_t key) { return static_cast<std::int64_t>(key & 0xFFFFFFFF); }
+
+// A factor beyond the longer side makes the same single block; keeping it there keeps every
+// product of a block number and the factor well inside 64 bits.
+std::int64_t UsefulFactor(const Sheet& sheet, std::int64_t factor) {
+  const std::int64_t longest = std::max<std::int64_t>({sheet.Width(), sheet.Height(), 1});
+  return std::clamp<std::int64_t>(factor, 1, longest);
+}
+
+// Finds the first point of each of the `blocks` blocks of `factor` columns in the sheet rows
+// [first_row, last_row); `keys` come in as kNone. A dense band is done after its first rows: it
+// scans one row, then one more, then two, four, ..., each time only the runs of blocks still
+// without a point. An empty band is scanned once in all, in a handful of calls.
+void FindFirstPoints(const Sheet& sheet, std::int64_t factor, std::int64_t first_row,
+                     std::int64_t last_row, std::uint64_t* keys, Colour* colours,
+                     std::int64_t blocks) {
+  const int shift = std::has_single_bit(static_cast<std::uint64_t>(factor))
+                        ? std::countr_zero(static_cast<std::uint64_t>(factor))
+                        : -1;
+  const std::int64_t width = sheet.Width();
+  std::int64_t open = blocks;
+  std::int64_t step = 1;
+  for (std::int64_t row = first_row; row < last_row && open > 0; step *= 2) {
+    const std::int64_t end = std::min(last_row, row + step);
+    for (std::int64_t x = 0; x < blocks;) {
+      if (keys[x] != kNone) {
+        ++x;
+        continue;
+      }
+      std::int64_t run_end = x + 1;
+      while (run_end < blocks && keys[run_end] == kNone) ++run_end;
+      sheet.ForEachPointIn(
+          static_cast<std::int32_t>(x * factor),
+          static_cast<std::int32_t>(std::min(width, run_end * factor)),
+          static_cast<std::int32_t>(row), static_cast<std::int32_t>(end),
+          [&](std::int32_t column, std::int32_t point_row, Colour colour) {
+            const std::int64_t block = shift >= 0 ? column >> shift : column / factor;
+            if (keys[block] != kNone) return;
+            keys[block] = Key(column, point_row);
+            colours[block] = colour;
+            --open;
+          });
+      x = run_end;
+    }
+    row = end;
+  }
+}
+
+}  // namespace
+
+std::int64_t ReducedSide(std::int64_t side, std::int64_t factor) {
+  return side <= 0 ? 0 : (side - 1) / factor + 1;
+}
+
+std::int64_t FitFactor(std::int64_t width, std::int64_t height, std::int64_t max_width,
+                       std::int64_t max_height) {
+  if (width <= 0 || height <= 0) return 1;
+  return std::max<std::int64_t>({1, ReducedSide(width, std::max<std::int64_t>(max_width, 1)),
+                                 ReducedSide(height, std::max<std::int64_t>(max_height, 1))});
+}
+
+void ForEachReducedRow(const Sheet& sheet, std::int64_t factor, const ReducedRowVisit& visit) {
+  if (sheet.Empty()) return;
+  factor = UsefulFactor(sheet, factor);
+  const std::int64_t width = ReducedSide(sheet.Width(), factor);
+  const std::int64_t height = ReducedSide(sheet.Height(), factor);
+  std::vector<std::uint64_t> keys(static_cast<std::size_t>(width));
+  std::vector<Colour> colours(static_cast<std::size_t>(width));
+  for (std::int64_t y = 0; y < height; ++y) {
+    std::fill(keys.begin(), keys.end(), kNone);
+    std::fill(colours.begin(), colours.end(), kWhite);
+    FindFirstPoints(sheet, factor, y * factor, std::min<std::int64_t>(sheet.Height(), (y + 1) * factor),
+                    keys.data(), colours.data(), width);
+    visit(y, colours);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct Overview::Best {
+  std::uint64_t key = kNone;
+  Colour colour = kWhite;
+};
+
+// One block of the reduced image: columns [first_column, last_column), rows [first_row,
+// last_row), cut by the sheet.
+struct Overview::Query {
+  const Sheet& sheet;
+  std::int64_t first_column, last_column, first_row, last_row;
+};
+
+void Overview::Clear() {
+  built_ = false;
+  width_ = 0;
+  height_ = 0;
+  levels_.clear();
+  levels_.shrink_to_fit();
+}
+
+void Overview::Build(const Sheet& sheet) {
+  Clear();
+  built_ = true;
+  if (sheet.Empty()) return;
+  width_ = sheet.Width();
+  height_ = sheet.Height();
+
+  // The finest level: the smallest power-of-two blocks of which there are at most max_cells_.
+  int shift = 0;
+  while (ReducedSide(width_, std::int64_t{1} << shift) * ReducedSide(height_, std::int64_t{1} << shift) >
+         max_cells_) {
+    ++shift;
+  }
+  Level finest;
+  finest.shift = shift;
+  finest.width = ReducedSide(width_, std::int64_t{1} << shift);
+  finest.height = ReducedSide(height_, std::int64_t{1} << shift);
+  const std::size_t cells = static_cast<std::size_t>(finest.width * finest.height);
+  finest.keys.assign(cells, kNone);
+  finest.colours.assign(cells, kWhite);
+  const std::int64_t side = std::int64_t{1} << shift;
+  for (std::int64_t y = 0; y < finest.height; ++y) {
+    const std::size_t at = static_cast<std::size_t>(y * finest.width);
+    FindFirstPoints(sheet, side, y * side, std::min<std::int64_t>(height_, (y + 1) * side),
+                    finest.keys.data() + at, finest.colours.data() + at, finest.width);
+  }
+  levels_.push_back(std::move(finest));
+
+  // Each coarser level: the first of the four blocks below it, which is the smallest key.
+  while (levels_.back().width > 1 || levels_.back().height > 1) {
+    const Level& fine = levels_.back();
+    Level coarse;
+    coarse.shift = fine.shift + 1;
+    coarse.width = ReducedSide(fine.width, 2);
+    coarse.height = ReducedSide(fine.height, 2);
+    coarse.keys.assign(static_cast<std::size_t>(coarse.width * coarse.height), kNone);
+    coarse.colours.assign(coarse.keys.size(), kWhite);
+    for (std::int64_t y = 0; y < fine.height; ++y) {
+      for (std::int64_t x = 0; x < fine.width; ++x) {
+        const std::size_t from = static_cast<std::size_t>(y * fine.width + x);
+        const std::size_t to = static_cast<std::size_t>(y / 2 * coarse.width + x / 2);
+        if (fine.keys[from] < coarse.keys[to]) {
+          coarse.keys[to] = fine.keys[from];
+          coarse.colours[to] = fine.colours[from];
+        }
+      }
+    }
+    levels_.push_back(std::move(coarse));
+  }
+}
+
+std::int64_t Overview::FinestSide() const {
+  return levels_.empty() ? 0 : std::int64_t{1} << levels_.front().shift;
+}
+
+std::vector<Colour> Overview::Reduce(const Sheet& sheet, std::int64_t factor) const {
+  if (levels_.empty()) return {};
+  factor = UsefulFactor(sheet, factor);
+  const std::int64_t width = ReducedSide(width_, factor);
+  const std::int64_t height = ReducedSide(height_, factor);
+  if (width * height > kMaxReducedPixels) {
+    throw SheetSizeError("Das verkleinerte Bild ist mit " + IntToStr(width) + " x " +
+                         IntToStr(height) + " Pixeln zu gro\xDF");
+  }
+  // A level whose blocks are the factor's is the answer itself.
+  for (const Level& level : levels_) {
+    if (std::int64_t{1} << level.shift == factor) return level.colours;
+  }
+
+  // Otherwise each block asks the coarsest level whose blocks are at least as large, where it
+  // meets at most two by two of them, and goes down only where they are cut.
+  std::size_t start = 0;
+  while (start + 1 < levels_.size() && (std::int64_t{1} << levels_[start].shift) < factor) ++start;
+  const int shift = levels_[start].shift;
+  std::vector<Colour> image(static_cast<std::size_t>(width * height));
+  for (std::int64_t y = 0; y < height; ++y) {
+    for (std::int64_t x = 0; x < width; ++x) {
+      const Query query{sheet, x * factor, std::min<std::int64_t>(width_, (x + 1) * factor),
+                        y * factor, std::min<std::int64_t>(height_, (y + 1) * factor)};
+      Best best;
+      for (std::int64_t ny = query.first_row >> shift; ny <= (query.last_row - 1) >> shift; ++ny) {
+        for (std::int64_t nx = query.first_column >> shift;
+             nx <= (query.last_column - 1) >> shift; ++nx) {
+          Search(query, start, nx, ny, best);
+        }
+      }
+      image[static_cast<std::size_t>(y * width + x)] = best.colour;
+    }
+  }
+  return image;
+}
+
+void Overview::Search(const Query& query, std::size_t level, std::int64_t x, std::int64_t y,
+                      Best& best) const {
+  const Level& here = levels_[level];
+  const std::size_t at = static_cast<std::size_t>(y * here.width + x);
+  const std::uint64_t key = here.keys[at];
+  // Nothing in this block comes before its own first point.
+  if (key >= best.key) return;
+  const std::int64_t key_row = KeyRow(key);
+  const std::int64_t key_column = KeyColumn(key);
+  if (key_row >= query.first_row && key_row < query.last_row && key_column >= query.first_column &&
+      key_column < query.last_column) {
+    best = {key, here.colours[at]};
+    return;
+  }
+  // The part of this block inside the query: its first point lies elsewhere, so look closer.
+  const std::int64_t first_column = std::max(x << here.shift, query.first_column);
+  const std::int64_t last_column = std::min((x + 1) << here.shift, query.last_column);
+  const std::int64_t first_row = std::max(y << here.shift, query.first_row);
+  std::int64_t last_row = std::min((y + 1) << here.shift, query.last_row);
+  if (first_column >= last_column || first_row >= last_row) return;
+
+  if (level > 0) {
+    const Level& below = levels_[level - 1];
+    for (std::int64_t cy = 2 * y; cy <= 2 * y + 1 && cy < below.height; ++cy) {
+      for (std::int64_t cx = 2 * x; cx <= 2 * x + 1 && cx < below.width; ++cx) {
+        Search(query, level - 1, cx, cy, best);
+      }
+    }
+    return;
+  }
+
+  // The finest level: the sheet itself, rows from the top, doubling the rows each time, and
+  // never below the best point found so far.
+  if (best.key != kNone) last_row = std::min(last_row, KeyRow(best.key) + 1);
+  std::int64_t step = 1;
+  for (std::int64_t row = first_row; row < last_row; row += step, step *= 2) {
+    bool found = false;
+    query.sheet.ForEachPointIn(
+        static_cast<std::int32_t>(first_column), static_cast<std::int32_t>(last_column),
+        static_cast<std::int32_t>(row), static_cast<std::int32_t>(std::min(last_row, row + step)),
+        [&](std::int32_t column, std::int32_t point_row, Colour colour) {
+          const std::uint64_t point = Key(column, point_row);
+          if (point < best.key) best = {point, colour};
+          found = true;
+        });
+    // Every later row comes after what was found here.
+    if (found) return;
+  }
+}
+
+}  // namespace corview

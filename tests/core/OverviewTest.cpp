@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/Errors.h"
+#include "core/Overview.h"
+#include "core/Sheet.h"
+
+namespace corview {
+namespace {
+
+// The reduction as it is defined: every pixel of every block, rows from the top, each from the
+// left, the first that is not white.
+std::vector<Colour> PlainReduction(const Sheet& sheet, std::int64_t factor) {
+  std::vector<Colour> image;
+  for (std::int64_t y = 0; y * factor < sheet.Height(); ++y) {
+    for (std::int64_t x = 0; x * factor < sheet.Width(); ++x) {
+      Colour first = kWhite;
+      for (std::int64_t r = y * factor; r < (y + 1) * factor && first == kWhite; ++r) {
+        for (std::int64_t c = x * factor; c < (x + 1) * factor && first == kWhite; ++c) {
+          const Colour pixel =
+              sheet.Pixel(static_cast<std::int32_t>(c), static_cast<std::int32_t>(r));
+          if (pixel != kWhite && pixel != kOutside) first = pixel;
+        }
+      }
+      image.push_back(first);
+    }
+  }
+  return image;
+}
+
+std::vector<Colour> StreamedReduction(const Sheet& sheet, std::int64_t factor) {
+  std::vector<Colour> image;
+  std::int64_t next_row = 0;
+  ForEachReducedRow(sheet, factor, [&](std::int64_t y, std::span<const Colour> row) {
+    EXPECT_EQ(y, next_row++);
+    EXPECT_EQ(static_cast<std::int64_t>(row.size()), ReducedSide(sheet.Width(), factor));
+    image.insert(image.end(), row.begin(), row.end());
+  });
+  return image;
+}
+
+// A random sheet: `density` of its pixels are points, in a few colours so that which point of
+// a block comes first shows.
+Sheet RandomSheet(std::mt19937& random, std::int32_t width, std::int32_t height, double density) {
+  Sheet sheet;
+  sheet.SetSize(width, height);
+  std::bernoulli_distribution is_point(density);
+  std::uniform_int_distribution<Colour> colour(0, 5);
+  for (std::int32_t r = 0; r < height; ++r) {
+    for (std::int32_t c = 0; c < width; ++c) {
+      if (is_point(random)) sheet.SetPixel(c, r, colour(random) * 0x030201);
+    }
+  }
+  return sheet;
+}
+
+TEST(Overview, ReducedSideAndFitFactor) {
+  EXPECT_EQ(ReducedSide(10, 3), 4);
+  EXPECT_EQ(ReducedSide(9, 3), 3);
+  EXPECT_EQ(ReducedSide(1, 1000), 1);
+  EXPECT_EQ(ReducedSide(0, 5), 0);
+  EXPECT_EQ(ReducedSide(INT32_MAX, 1), INT32_MAX);
+  EXPECT_EQ(ReducedSide(INT32_MAX, INT64_MAX), 1);
+  // The smallest factor whose image fits: 1000 / 300 needs 4 (3 would give 334).
+  EXPECT_EQ(FitFactor(1000, 10, 300, 300), 4);
+  EXPECT_EQ(FitFactor(10, 1000, 300, 300), 4);
+  EXPECT_EQ(FitFactor(300, 300, 300, 300), 1);
+  EXPECT_EQ(FitFactor(INT32_MAX, INT32_MAX, 1, 1), INT32_MAX);
+  EXPECT_EQ(FitFactor(0, 0, 10, 10), 1);
+}
+
+// Against the plain model on random sheets, every factor up to past the longer side, with
+// finest index blocks of several sizes: blocks cut by the sheet's edge, blocks that cut the
+// index's blocks, 1-pixel-wide and 1-pixel-high sheets, empty and full ones.
+TEST(Overview, EqualsThePlainReductionOnRandomSheets) {
+  std::mt19937 random(20261215);
+  struct Shape {
+    std::int32_t width, height;
+    double density;
+  };
+  const Shape kShapes[] = {{1, 1, 1.0},    {1, 57, 0.1},   {57, 1, 0.1},  {1, 40, 0.0},
+                           {37, 23, 0.02}, {64, 64, 0.01}, {50, 70, 0.3}, {33, 65, 1.0},
+                           {80, 3, 0.05},  {61, 59, 0.002}};
+  const std::int64_t kMaxCells[] = {1, 3, 16, 100, 1 << 20};
+  for (const Shape& shape : kShapes) {
+    const Sheet sheet = RandomSheet(random, shape.width, shape.height, shape.density);
+    for (const std::int64_t cells : kMaxCells) {
+      Overview overview(cells);
+      overview.Build(sheet);
+      for (std::int64_t factor = 1; factor <= std::max(shape.width, shape.height) + 2; ++factor) {
+        const std::vector<Colour> expected = PlainReduction(sheet, factor);
+        const std::string row = std::to_string(shape.width) + " x " +
+                                std::to_string(shape.height) + ", cells " + std::to_string(cells) +
+                                ", factor " + std::to_string(factor);
+        ASSERT_EQ(overview.Reduce(sheet, factor), expected) << row;
+        if (cells == 1) {
+          ASSERT_EQ(StreamedReduction(sheet, factor), expected) << row;
+        }
+      }
+    }
+  }
+}
+
+// A block whose first point lies in a lower row of the index's left block than in its right
+// one: the row decides, not the block.
+TEST(Overview, TheFirstRowWinsAcrossIndexBlocks) {
+  Sheet sheet;
+  sheet.SetSize(8, 8);
+  sheet.SetPixel(1, 3, 0x10);  // left half, lower
+  sheet.SetPixel(6, 1, 0x20);  // right half, higher: first
+  sheet.SetPixel(0, 1, kWhite);
+  Overview overview(4);  // blocks of 4
+  overview.Build(sheet);
+  EXPECT_EQ(overview.Reduce(sheet, 8), std::vector<Colour>{0x20});
+  EXPECT_EQ(overview.Reduce(sheet, 7), (std::vector<Colour>{0x20, kWhite, kWhite, kWhite}));
+  sheet.SetPixel(2, 1, 0x30);  // same row, further left: first
+  overview.Build(sheet);
+  EXPECT_EQ(overview.Reduce(sheet, 8), std::vector<Colour>{0x30});
+  EXPECT_EQ(overview.Reduce(sheet, 6), (std::vector<Colour>{0x30, 0x20, kWhite, kWhite}));
+}
+
+TEST(Overview, EmptySheetHasNoImage) {
+  Sheet sheet;
+  sheet.SetSize(0, 5);
+  Overview overview;
+  overview.Build(sheet);
+  EXPECT_TRUE(overview.Built());
+  EXPECT_TRUE(overview.Reduce(sheet, 1).empty());
+  EXPECT_TRUE(StreamedReduction(sheet, 1).empty());
+}
+
+// The index stays small: its finest blocks grow with the sheet.
+TEST(Overview, IndexIsBoundedByItsCells) {
+  Sheet sheet;
+  sheet.SetSize(5000, 3000);
+  sheet.SetPixel(4999, 2999, 0x42);
+  Overview overview(1000);
+  overview.Build(sheet);
+  EXPECT_EQ(overview.FinestSide(), 128);  // 40 x 24 blocks; blocks of 64 would be 79 x 47
+  const std::vector<Colour> image = overview.Reduce(sheet, 100);
+  ASSERT_EQ(image.size(), 50u * 30u);
+  EXPECT_EQ(image.back(), 0x42u);
+}
+
+}  // namespace
+}  // namespace corview
