@@ -9,6 +9,8 @@
 #include "core/Cp1252.h"
 #include "core/Errors.h"
 #include "core/Numbers.h"
+#include "core/Overview.h"
+#include "core/Png.h"
 #include "core/Sheet.h"
 #include "core/ShownMessage.h"
 #include "filter/Filter.h"
@@ -18,6 +20,20 @@ namespace {
 
 void Report(std::ostream& err, std::string_view message) {
   err << "corbatch: " << Cp1252ToUtf8(ShownMessage(message)) << '\n';
+}
+
+AtomicFile PrepareSheetPng(const BatchOptions& options, const Sheet& sheet) {
+  if (options.fit_width == 0) {
+    try {
+      return PreparePng(options.png_out, sheet, 1);
+    } catch (const PngSizeError& error) {
+      if (sheet.Empty()) throw;
+      throw PngSizeError(std::string(error.what()) + "; --fit WxH verkleinert es");
+    }
+  }
+  return PreparePng(
+      options.png_out, sheet,
+      FitFactor(sheet.Width(), sheet.Height(), options.fit_width, options.fit_height));
 }
 
 }  // namespace
@@ -35,15 +51,17 @@ int RunBatch(const BatchOptions& options, std::ostream& err) {
                   StrToInt(*options.filter_length));
     }
 
-    // Both files are complete beside their targets before either takes its place, so that a
+    // All files are complete beside their targets before any takes its place, so that a
     // failure leaves no output behind.
-    std::optional<AtomicFile> cor, bmp;
+    std::optional<AtomicFile> cor, bmp, png;
     if (!options.cor_out.empty()) {
       cor.emplace(PrepareCoordFile(options.cor_out, header.width_text, header.height_text, sheet));
     }
     if (!options.bmp_out.empty()) bmp.emplace(PrepareBitmap(options.bmp_out, sheet));
+    if (!options.png_out.empty()) png.emplace(PrepareSheetPng(options, sheet));
     if (cor) cor->Commit();
     if (bmp) bmp->Commit();
+    if (png) png->Commit();
     return 0;
   } catch (const Error& error) {
     Report(err, error.what());

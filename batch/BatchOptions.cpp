@@ -6,7 +6,7 @@ namespace corview {
 
 const char kBatchUsage[] =
     "usage: corbatch [--colour C] IN.cor [[--colour C] IN2.cor ...] [--filter N [--tolerant]]\n"
-    "                [--cor OUT.cor] [--bmp OUT.bmp]\n"
+    "                [--cor OUT.cor] [--bmp OUT.bmp] [--png OUT.png [--fit WxH]]\n"
     "\n"
     "Draws each IN.cor in order onto one sheet, which starts as 1 x 1 white, as the window's\n"
     "\"draw\" does without clearing: the sheet takes each file's grid size, and where points\n"
@@ -18,6 +18,9 @@ const char kBatchUsage[] =
     "  --tolerant     let each step of a run lie one pixel off the diagonal\n"
     "  --cor OUT.cor  write the last file's header and one line per non-white pixel\n"
     "  --bmp OUT.bmp  write the sheet as a 24-bit Windows bitmap\n"
+    "  --png OUT.png  write the sheet as an 8-bit RGB PNG\n"
+    "  --fit WxH      reduce the PNG by the smallest block factor b whose image fits W x H:\n"
+    "                 each pixel takes the first point of its b x b block, none is lost\n"
     "  --help         show this text\n"
     "\n"
     "With neither output it only checks that the files draw cleanly. On an error it prints the\n"
@@ -39,6 +42,17 @@ bool ParseColour(std::string_view text, Colour& colour) {
   if (error != std::errc() || end != text.data() + text.size() || value > kWhite) return false;
   colour = value;
   return true;
+}
+
+bool ParseFit(std::string_view text, std::int64_t& width, std::int64_t& height) {
+  const std::size_t x = text.find('x');
+  if (x == std::string_view::npos) return false;
+  const auto side = [](std::string_view digits, std::int64_t& value) {
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    return !digits.empty() && digits[0] != '-' && digits[0] != '+' && error == std::errc() &&
+           end == digits.data() + digits.size() && value >= 1;
+  };
+  return side(text.substr(0, x), width) && side(text.substr(x + 1), height);
 }
 
 BatchOptions ParseBatchArgs(std::span<const std::string> args) {
@@ -76,6 +90,16 @@ BatchOptions ParseBatchArgs(std::span<const std::string> args) {
       if (!out.empty()) throw UsageError(arg + " given twice");
       out = value();
       if (out.empty()) throw UsageError(arg + " needs a file name");
+    } else if (arg == "--png") {
+      if (!options.png_out.empty()) throw UsageError("--png given twice");
+      options.png_out = value();
+      if (options.png_out.empty()) throw UsageError("--png needs a file name");
+    } else if (arg == "--fit") {
+      if (options.fit_width != 0) throw UsageError("--fit given twice");
+      const std::string& text = value();
+      if (!ParseFit(text, options.fit_width, options.fit_height)) {
+        throw UsageError("--fit '" + text + "' is not WxH with whole numbers from 1");
+      }
     } else {
       throw UsageError("unknown option " + arg);
     }
@@ -86,6 +110,11 @@ BatchOptions ParseBatchArgs(std::span<const std::string> args) {
   if (options.tolerant && !options.filter_length) throw UsageError("--tolerant without --filter");
   if (!options.cor_out.empty() && options.cor_out == options.bmp_out) {
     throw UsageError("--cor and --bmp name the same file");
+  }
+  if (options.fit_width != 0 && options.png_out.empty()) throw UsageError("--fit without --png");
+  if (!options.png_out.empty() &&
+      (options.png_out == options.cor_out || options.png_out == options.bmp_out)) {
+    throw UsageError("--png names the same file as another output");
   }
   return options;
 }

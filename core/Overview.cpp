@@ -47,17 +47,17 @@ void FindFirstPoints(const Sheet& sheet, std::int64_t factor, std::int64_t first
       }
       std::int64_t run_end = x + 1;
       while (run_end < blocks && keys[run_end] == kNone) ++run_end;
-      sheet.ForEachPointIn(
-          static_cast<std::int32_t>(x * factor),
-          static_cast<std::int32_t>(std::min(width, run_end * factor)),
-          static_cast<std::int32_t>(row), static_cast<std::int32_t>(end),
-          [&](std::int32_t column, std::int32_t point_row, Colour colour) {
-            const std::int64_t block = shift >= 0 ? column >> shift : column / factor;
-            if (keys[block] != kNone) return;
-            keys[block] = Key(column, point_row);
-            colours[block] = colour;
-            --open;
-          });
+      sheet.ForEachPointIn(static_cast<std::int32_t>(x * factor),
+                           static_cast<std::int32_t>(std::min(width, run_end * factor)),
+                           static_cast<std::int32_t>(row), static_cast<std::int32_t>(end),
+                           [&](std::int32_t column, std::int32_t point_row, Colour colour) {
+                             const std::int64_t block =
+                                 shift >= 0 ? column >> shift : column / factor;
+                             if (keys[block] != kNone) return;
+                             keys[block] = Key(column, point_row);
+                             colours[block] = colour;
+                             --open;
+                           });
       x = run_end;
     }
     row = end;
@@ -87,8 +87,9 @@ void ForEachReducedRow(const Sheet& sheet, std::int64_t factor, const ReducedRow
   for (std::int64_t y = 0; y < height; ++y) {
     std::fill(keys.begin(), keys.end(), kNone);
     std::fill(colours.begin(), colours.end(), kWhite);
-    FindFirstPoints(sheet, factor, y * factor, std::min<std::int64_t>(sheet.Height(), (y + 1) * factor),
-                    keys.data(), colours.data(), width);
+    FindFirstPoints(sheet, factor, y * factor,
+                    std::min<std::int64_t>(sheet.Height(), (y + 1) * factor), keys.data(),
+                    colours.data(), width);
     visit(y, colours);
   }
 }
@@ -124,7 +125,8 @@ void Overview::Build(const Sheet& sheet) {
 
   // The finest level: the smallest power-of-two blocks of which there are at most max_cells_.
   int shift = 0;
-  while (ReducedSide(width_, std::int64_t{1} << shift) * ReducedSide(height_, std::int64_t{1} << shift) >
+  while (ReducedSide(width_, std::int64_t{1} << shift) *
+             ReducedSide(height_, std::int64_t{1} << shift) >
          max_cells_) {
     ++shift;
   }
@@ -196,8 +198,8 @@ std::vector<Colour> Overview::Reduce(const Sheet& sheet, std::int64_t factor) co
                         y * factor, std::min<std::int64_t>(height_, (y + 1) * factor)};
       Best best;
       for (std::int64_t ny = query.first_row >> shift; ny <= (query.last_row - 1) >> shift; ++ny) {
-        for (std::int64_t nx = query.first_column >> shift;
-             nx <= (query.last_column - 1) >> shift; ++nx) {
+        for (std::int64_t nx = query.first_column >> shift; nx <= (query.last_column - 1) >> shift;
+             ++nx) {
           Search(query, start, nx, ny, best);
         }
       }

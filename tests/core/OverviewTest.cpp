@@ -93,9 +93,9 @@ TEST(Overview, EqualsThePlainReductionOnRandomSheets) {
       overview.Build(sheet);
       for (std::int64_t factor = 1; factor <= std::max(shape.width, shape.height) + 2; ++factor) {
         const std::vector<Colour> expected = PlainReduction(sheet, factor);
-        const std::string row = std::to_string(shape.width) + " x " +
-                                std::to_string(shape.height) + ", cells " + std::to_string(cells) +
-                                ", factor " + std::to_string(factor);
+        const std::string row = std::to_string(shape.width) + " x " + std::to_string(shape.height) +
+                                ", cells " + std::to_string(cells) + ", factor " +
+                                std::to_string(factor);
         ASSERT_EQ(overview.Reduce(sheet, factor), expected) << row;
         if (cells == 1) {
           ASSERT_EQ(StreamedReduction(sheet, factor), expected) << row;
