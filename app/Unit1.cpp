@@ -1,10 +1,16 @@
 #include "app/Unit1.h"
 
+#include <QKeySequence>
+#include <QShortcut>
+#include <utility>
+
 #include "app/NoiseRemoval.h"
+#include "app/OverviewWindow.h"
 #include "app/SheetCommands.h"
 #include "app/SourceCommands.h"
 #include "app/ViewRules.h"
 #include "app/ZoomSteps.h"
+#include "widgets/Text.h"
 
 namespace corview {
 
@@ -29,6 +35,12 @@ TForm1::TForm1() {
   Image1->OnContextMenu = [this] { Image1_RightClick(); };
   Image1->OnMouseMove = [this](int x, int y) { Image1_Mouseover(x, y); };
   OnResize = [this] { FormResize(); };
+  FollowCommands();
+  Image1->setToolTip(
+      FromAnsi("F2: \xDC"
+               "bersicht der ganzen Graphik"));
+  connect(new QShortcut(QKeySequence(Qt::Key_F2), this), &QShortcut::activated, this,
+          [this] { ShowOverview(); });
   FormCreate();
 }
 
@@ -46,6 +58,53 @@ void TForm1::FormCreate() {
 void TForm1::FormResize() {
   ScrollBox1->SetHeight(OuterHeight() - 100);
   ScrollToBottom(*ScrollBox1);
+}
+
+void TForm1::ShowOverview() {
+  if (overview_ == nullptr) {
+    overview_ = new OverviewWindow(*this);
+    overview_->move(frameGeometry().right() + 1, y());
+  }
+  overview_->show();
+  overview_->raise();
+  overview_->activateWindow();
+}
+
+void TForm1::Changed(bool sheet) {
+  if (overview_ == nullptr) return;
+  if (sheet) {
+    overview_->SheetChanged();
+  } else {
+    overview_->ViewChanged();
+  }
+}
+
+void TForm1::FollowCommands() {
+  // Told when the command ends, however it ends: a failed draw has changed the sheet too.
+  class TellWhenDone {
+   public:
+    TellWhenDone(TForm1& form, bool sheet) : form_(form), sheet_(sheet) {}
+    ~TellWhenDone() { form_.Changed(sheet_); }
+    TellWhenDone(const TellWhenDone&) = delete;
+    TellWhenDone& operator=(const TellWhenDone&) = delete;
+
+   private:
+    TForm1& form_;
+    bool sheet_;
+  };
+  const auto follow = [this](std::function<void()>& handler, bool sheet) {
+    handler = [this, sheet, run = std::move(handler)] {
+      const TellWhenDone tell(*this, sheet);
+      run();
+    };
+  };
+  follow(Button2->OnClick, true);  // draw
+  follow(Button4->OnClick, true);  // clear sheet
+  follow(Button7->OnClick, true);  // noise removal
+  for (std::function<void()>* view : {&Button1->OnClick, &Button5->OnClick, &Button6->OnClick,
+                                      &Image1->OnClick, &Image1->OnContextMenu, &OnResize}) {
+    follow(*view, false);
+  }
 }
 
 void TForm1::Button1Click() { Browse(*this); }

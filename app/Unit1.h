@@ -11,6 +11,8 @@
 
 namespace corview {
 
+class OverviewWindow;
+
 // The main window "Viewer". Its components are made from the form description (Unit1Form.cpp);
 // each handler hands its work to the small file that does it.
 class TForm1 : public Form {
@@ -66,8 +68,17 @@ class TForm1 : public Form {
   // bottom; the zoom factor and the drawing colour stay.
   void FormResize();
 
+  // F2: the overview window beside this one, made when first asked for.
+  void ShowOverview();
+  OverviewWindow* Overview() const { return overview_; }
+
  private:
   void MakeComponents();  // Unit1Form.cpp
+  // Has the overview, once open, follow every command and every move of the view.
+  void FollowCommands();
+  void Changed(bool sheet);
+
+  OverviewWindow* overview_ = nullptr;
 };
 
 // State of the window's unit that lives for the whole run.

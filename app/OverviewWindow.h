@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QWidget>
+#include <cstdint>
+
+#include "core/Overview.h"
+
+namespace corview {
+
+class TForm1;
+
+// "Übersicht": the whole sheet reduced by the smallest block factor that fits the window, no
+// point left out, with a frame around the part the main view shows. A click or a drag centres
+// the main view on that place. A window of its own beside the main window, which it never
+// blocks; it keeps nothing between runs.
+//
+// The main window tells it what changed; it does the work when it paints: the index of the
+// sheet after a change of the sheet, the reduced image after a change of the factor, and only
+// the frame after a scroll.
+class OverviewWindow : public QWidget {
+ public:
+  explicit OverviewWindow(TForm1& form);
+
+  // After every command that may have changed the sheet.
+  void SheetChanged();
+  // After a change of what the main view shows: factor, scroll position, sizes, `Drawn`.
+  void ViewChanged();
+
+  // What it shows, for tests: the block factor of the reduced image (0 while it shows none),
+  // where that image lies in the window, and the frame of the main view in the window.
+  std::int64_t Factor() const { return shown_ ? factor_ : 0; }
+  QRect ImageRect() const;
+  QRect Frame() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // Brings the index and the reduced image up to date; false when nothing is drawn.
+  bool Prepare();
+  void CentreMainViewAt(QPoint at);
+
+  TForm1& form_;
+  Overview overview_;
+  bool sheet_changed_ = true;
+  bool shown_ = false;
+  std::int64_t factor_ = 0;  // of image_
+  QImage image_;
+};
+
+}  // namespace corview
