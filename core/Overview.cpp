@@ -12,6 +12,8 @@ namespace {
 // A point's place in scanning order, rows from the top and each from the left, as one number:
 // the smaller key comes first. Both coordinates are below 2^31.
 constexpr std::uint64_t kNone = UINT64_MAX;
+// A block known to hold no point, which no scan needs to visit.
+constexpr std::uint64_t kKnownEmpty = kNone - 1;
 std::uint64_t Key(std::int64_t column, std::int64_t row) {
   return static_cast<std::uint64_t>(row) << 32 | static_cast<std::uint64_t>(column);
 }
@@ -26,7 +28,8 @@ std::int64_t UsefulFactor(const Sheet& sheet, std::int64_t factor) {
 }
 
 // Finds the first point of each of the `blocks` blocks of `factor` columns in the sheet rows
-// [first_row, last_row); `keys` come in as kNone. A dense band is done after its first rows: it
+// [first_row, last_row); `keys` come in as kNone, or as anything else for a block not to look
+// at. A dense band is done after its first rows: it
 // scans one row, then one more, then two, four, ..., each time only the runs of blocks still
 // without a point. An empty band is scanned once in all, in a handful of calls.
 void FindFirstPoints(const Sheet& sheet, std::int64_t factor, std::int64_t first_row,
@@ -35,8 +38,10 @@ void FindFirstPoints(const Sheet& sheet, std::int64_t factor, std::int64_t first
   const int shift = std::has_single_bit(static_cast<std::uint64_t>(factor))
                         ? std::countr_zero(static_cast<std::uint64_t>(factor))
                         : -1;
+  // Both below 2^31 (UsefulFactor): the 32-bit division is the faster one.
+  const std::uint32_t divisor = static_cast<std::uint32_t>(factor);
   const std::int64_t width = sheet.Width();
-  std::int64_t open = blocks;
+  std::int64_t open = std::count(keys, keys + blocks, kNone);
   std::int64_t step = 1;
   for (std::int64_t row = first_row; row < last_row && open > 0; step *= 2) {
     const std::int64_t end = std::min(last_row, row + step);
@@ -52,7 +57,8 @@ void FindFirstPoints(const Sheet& sheet, std::int64_t factor, std::int64_t first
                            static_cast<std::int32_t>(row), static_cast<std::int32_t>(end),
                            [&](std::int32_t column, std::int32_t point_row, Colour colour) {
                              const std::int64_t block =
-                                 shift >= 0 ? column >> shift : column / factor;
+                                 shift >= 0 ? column >> shift
+                                            : static_cast<std::uint32_t>(column) / divisor;
                              if (keys[block] != kNone) return;
                              keys[block] = Key(column, point_row);
                              colours[block] = colour;
@@ -186,12 +192,39 @@ std::vector<Colour> Overview::Reduce(const Sheet& sheet, std::int64_t factor) co
     if (std::int64_t{1} << level.shift == factor) return level.colours;
   }
 
-  // Otherwise each block asks the coarsest level whose blocks are at least as large, where it
-  // meets at most two by two of them, and goes down only where they are cut.
+  std::vector<Colour> image(static_cast<std::size_t>(width * height), kWhite);
+  const Level& finest = levels_.front();
+  if (factor < 4 * (std::int64_t{1} << finest.shift)) {
+    // Blocks about the size of the finest ones or smaller: the sheet is scanned band by band as
+    // ForEachReducedRow does, but only in blocks that meet a finest block holding a point.
+    std::vector<std::uint64_t> keys(static_cast<std::size_t>(width));
+    for (std::int64_t y = 0; y < height; ++y) {
+      const std::int64_t first_row = y * factor;
+      const std::int64_t last_row = std::min<std::int64_t>(height_, first_row + factor);
+      for (std::int64_t x = 0; x < width; ++x) {
+        const std::int64_t first_column = x * factor;
+        const std::int64_t last_column = std::min<std::int64_t>(width_, first_column + factor);
+        bool points = false;
+        for (std::int64_t ny = first_row >> finest.shift;
+             ny <= (last_row - 1) >> finest.shift && !points; ++ny) {
+          for (std::int64_t nx = first_column >> finest.shift;
+               nx <= (last_column - 1) >> finest.shift && !points; ++nx) {
+            points = finest.keys[static_cast<std::size_t>(ny * finest.width + nx)] != kNone;
+          }
+        }
+        keys[static_cast<std::size_t>(x)] = points ? kNone : kKnownEmpty;
+      }
+      FindFirstPoints(sheet, factor, first_row, last_row, keys.data(),
+                      image.data() + static_cast<std::size_t>(y * width), width);
+    }
+    return image;
+  }
+
+  // Larger blocks each ask the coarsest level whose blocks are at least as large, where they
+  // meet at most two by two of them, and go down only where those are cut.
   std::size_t start = 0;
   while (start + 1 < levels_.size() && (std::int64_t{1} << levels_[start].shift) < factor) ++start;
   const int shift = levels_[start].shift;
-  std::vector<Colour> image(static_cast<std::size_t>(width * height));
   for (std::int64_t y = 0; y < height; ++y) {
     for (std::int64_t x = 0; x < width; ++x) {
       const Query query{sheet, x * factor, std::min<std::int64_t>(width_, (x + 1) * factor),

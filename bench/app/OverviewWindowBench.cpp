@@ -1,0 +1,72 @@
+// The overview window on a drawn sheet: draws FILE through the window's "draw" button (timed),
+// opens the overview with F2's command at 400 x 400 and times its first paint, which builds the
+// index and the reduced image; then scrolls the main view to REPEATS places and times each
+// repaint of the overview (the frame moves, nothing else is made); then a resize to 700 x 500
+// (a new factor). Prints the figures, the factor and VmRSS before and after.
+//
+//   overview_window_bench FILE.cor [REPEATS]
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "Measure.h"
+#include "app/OverviewWindow.h"
+#include "app/Unit1.h"
+#include "widgets/Application.h"
+
+int main(int argc, char** argv) {
+  using namespace corview;
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: overview_window_bench FILE.cor [REPEATS]\n");
+    return 2;
+  }
+  const int repeats = argc == 3 ? std::atoi(argv[2]) : 200;
+  Application application(argc, argv);
+  TForm1 form;
+  form.show();
+  QCoreApplication::processEvents();
+
+  form.Edit1->SetText(argv[1]);
+  const double draw = bench::Millis([&] { form.Button2->click(); });
+  if (!Drawn) {
+    std::fprintf(stderr, "overview_window_bench: %s was not drawn\n", argv[1]);
+    return 1;
+  }
+  QCoreApplication::processEvents();
+  const std::int64_t rss_before = bench::StatusKiB("VmRSS");
+
+  form.ShowOverview();
+  OverviewWindow& overview = *form.Overview();
+  overview.resize(400, 400);
+  QCoreApplication::processEvents();
+  // The show above may have painted already; a fresh change of the sheet makes the first paint
+  // build everything again.
+  overview.SheetChanged();
+  const double first = bench::Millis([&] { overview.repaint(); });
+  const std::int64_t factor = overview.Factor();
+
+  ScrollBox& box = *form.ScrollBox1;
+  std::vector<double> scrolls;
+  const int range_x = std::max(box.HorzScrollBar().Range() - box.Viewport()->width(), 1);
+  const int range_y = std::max(box.VertScrollBar().Range() - box.Viewport()->height(), 1);
+  for (int i = 0; i < repeats; ++i) {
+    box.HorzScrollBar().SetPosition(static_cast<int>(std::int64_t{range_x} * (i * 37 % 101) / 100));
+    box.VertScrollBar().SetPosition(static_cast<int>(std::int64_t{range_y} * (i * 53 % 101) / 100));
+    scrolls.push_back(bench::Millis([&] { overview.repaint(); }));
+  }
+  overview.resize(700, 500);
+  const double resized = bench::Millis([&] { overview.repaint(); });
+  const std::int64_t rss_after = bench::StatusKiB("VmRSS");
+
+  std::printf("draw %.1f ms\n", draw);
+  std::printf("first overview paint %.1f ms (factor %lld), %.2f %% of the draw\n", first,
+              static_cast<long long>(factor), 100.0 * first / draw);
+  std::printf("repaint after a scroll: median %.3f ms, slowest %.3f ms (%d scrolls)\n",
+              bench::Median(scrolls), *std::max_element(scrolls.begin(), scrolls.end()), repeats);
+  std::printf("resize to 700 x 500 and repaint %.1f ms (factor %lld)\n", resized,
+              static_cast<long long>(overview.Factor()));
+  std::printf("VmRSS %.1f MiB after the draw, %.1f MiB with the overview (+%.1f MiB)\n",
+              bench::MiB(rss_before), bench::MiB(rss_after), bench::MiB(rss_after - rss_before));
+  return 0;
+}
