@@ -1,19 +1,23 @@
 // Shows the window with a drawn file, for screenshots: types FILE into the source field, clicks
 // "draw", clicks "zoom in" ZOOM_INS times and moves the mouse to (X, Y) of the image so that the
-// position readout shows, then prints "ready" and runs until it is closed.
+// position readout shows, with "overview" last also opens the overview (F2) beside it, then
+// prints "ready" and runs until it is closed.
 //
-//   show_drawn FILE.cor [ZOOM_INS [X Y]]
+//   show_drawn FILE.cor [ZOOM_INS [X Y [overview]]]
 
 #include <QMouseEvent>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
+#include "app/OverviewWindow.h"
 #include "app/Unit1.h"
 #include "widgets/Application.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2 && argc != 3 && argc != 5) {
-    std::fprintf(stderr, "usage: show_drawn FILE.cor [ZOOM_INS [X Y]]\n");
+  const bool overview = argc == 6 && std::string(argv[5]) == "overview";
+  if (argc != 2 && argc != 3 && argc != 5 && !overview) {
+    std::fprintf(stderr, "usage: show_drawn FILE.cor [ZOOM_INS [X Y [overview]]]\n");
     return 2;
   }
   corview::Application application(argc, argv);
@@ -28,7 +32,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   for (int i = argc >= 3 ? std::atoi(argv[2]) : 0; i > 0; --i) form.Button5->click();
-  if (argc == 5) {
+  if (overview) {
+    form.ShowOverview();
+    form.Overview()->resize(400, form.height());  // one picture with the main window
+  }
+  if (argc >= 5) {
     const QPointF at(std::atoi(argv[3]), std::atoi(argv[4]));
     QMouseEvent move(QEvent::MouseMove, at, form.Image1->mapToGlobal(at), Qt::NoButton,
                      Qt::NoButton, Qt::NoModifier);
