@@ -12,7 +12,7 @@ namespace corview {
 // PNG's own limit on a side.
 inline constexpr std::int64_t kMaxPngSide = 2147483647;
 // The widest row we write in one buffer (three bytes a pixel): a wider image needs a reduction.
-inline constexpr std::int64_t kMaxPngRowPixels = std::int64_t{1} << 28;
+inline constexpr std::int64_t kMaxPngRowPixels = std::int64_t{1} << 26;
 
 // An image too large for a PNG file, or one without pixels.
 class PngSizeError : public Error {
