@@ -57,7 +57,9 @@ bool OverviewWindow::Prepare() {
   const Sheet& sheet = form_.Image1->Picture();
   shown_ = Drawn && !sheet.Empty();
   if (!shown_) return false;
-  if (sheet_changed_) {
+  // A change of size that no command reported is a change of the sheet all the same.
+  if (sheet_changed_ || overview_.Width() != sheet.Width() ||
+      overview_.Height() != sheet.Height()) {
     overview_.Build(sheet);
     sheet_changed_ = false;
     factor_ = 0;

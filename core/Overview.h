@@ -50,6 +50,9 @@ class Overview {
   // Forgets the sheet (and frees the index).
   void Clear();
   bool Built() const { return built_; }
+  // The size of the sheet last built.
+  std::int32_t Width() const { return width_; }
+  std::int32_t Height() const { return height_; }
 
   // The reduced image of the sheet last built by `factor`, rows from the top, each
   // ReducedSide(width, factor) colours. `sheet` must be that sheet, unchanged: it is read where

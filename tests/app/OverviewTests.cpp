@@ -68,7 +68,7 @@ class OverviewTests : public QObject {
     // A second F2 shows the same window.
     QTest::keyClick(&f, Qt::Key_F2);
     QCOMPARE(f.Overview(), overview);
-    // Browse unsets Drawn, clear empties the sheet: nothing drawn again.
+    // Clear sheet: nothing drawn again.
     window_.Click(f.Button4);
     overview->grab();
     QCOMPARE(overview->Factor(), std::int64_t{0});
