@@ -6,6 +6,8 @@
 //
 //   overview_window_bench FILE.cor [REPEATS]
 
+#include <time.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -14,6 +16,26 @@
 #include "app/OverviewWindow.h"
 #include "app/Unit1.h"
 #include "widgets/Application.h"
+
+namespace {
+
+// Milliseconds of this thread's CPU time and of the wall clock that `run` takes: on a shared
+// machine the wall clock counts the others too.
+struct Took {
+  double cpu, wall;
+};
+template <class Run>
+Took Time(Run&& run) {
+  timespec start{}, end{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+  const double wall = corview::bench::Millis(run);
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+  return {static_cast<double>(end.tv_sec - start.tv_sec) * 1e3 +
+              static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e6,
+          wall};
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace corview;
@@ -28,7 +50,7 @@ int main(int argc, char** argv) {
   QCoreApplication::processEvents();
 
   form.Edit1->SetText(argv[1]);
-  const double draw = bench::Millis([&] { form.Button2->click(); });
+  const Took draw = Time([&] { form.Button2->click(); });
   if (!Drawn) {
     std::fprintf(stderr, "overview_window_bench: %s was not drawn\n", argv[1]);
     return 1;
@@ -43,29 +65,36 @@ int main(int argc, char** argv) {
   // The show above may have painted already; a fresh change of the sheet makes the first paint
   // build everything again.
   overview.SheetChanged();
-  const double first = bench::Millis([&] { overview.repaint(); });
+  const Took first = Time([&] { overview.repaint(); });
   const std::int64_t factor = overview.Factor();
 
   ScrollBox& box = *form.ScrollBox1;
-  std::vector<double> scrolls;
+  std::vector<double> scrolls, scrolls_wall;
   const int range_x = std::max(box.HorzScrollBar().Range() - box.Viewport()->width(), 1);
   const int range_y = std::max(box.VertScrollBar().Range() - box.Viewport()->height(), 1);
   for (int i = 0; i < repeats; ++i) {
     box.HorzScrollBar().SetPosition(static_cast<int>(std::int64_t{range_x} * (i * 37 % 101) / 100));
     box.VertScrollBar().SetPosition(static_cast<int>(std::int64_t{range_y} * (i * 53 % 101) / 100));
-    scrolls.push_back(bench::Millis([&] { overview.repaint(); }));
+    const Took repaint = Time([&] { overview.repaint(); });
+    scrolls.push_back(repaint.cpu);
+    scrolls_wall.push_back(repaint.wall);
   }
   overview.resize(700, 500);
-  const double resized = bench::Millis([&] { overview.repaint(); });
+  const Took resized = Time([&] { overview.repaint(); });
   const std::int64_t rss_after = bench::StatusKiB("VmRSS");
 
-  std::printf("draw %.1f ms\n", draw);
-  std::printf("first overview paint %.1f ms (factor %lld), %.2f %% of the draw\n", first,
-              static_cast<long long>(factor), 100.0 * first / draw);
-  std::printf("repaint after a scroll: median %.3f ms, slowest %.3f ms (%d scrolls)\n",
-              bench::Median(scrolls), *std::max_element(scrolls.begin(), scrolls.end()), repeats);
-  std::printf("resize to 700 x 500 and repaint %.1f ms (factor %lld)\n", resized,
-              static_cast<long long>(overview.Factor()));
+  std::sort(scrolls.begin(), scrolls.end());
+  std::printf("(CPU time of the thread; wall clock in brackets)\n");
+  std::printf("draw %.1f ms (%.1f)\n", draw.cpu, draw.wall);
+  std::printf("first overview paint %.1f ms (%.1f), factor %lld: %.2f %% of the draw (%.2f %%)\n",
+              first.cpu, first.wall, static_cast<long long>(factor), 100.0 * first.cpu / draw.cpu,
+              100.0 * first.wall / draw.wall);
+  std::printf(
+      "repaint after a scroll: median %.3f ms (%.3f), 95th percentile %.3f ms, %d scrolls\n",
+      bench::Median(scrolls), bench::Median(scrolls_wall), scrolls[scrolls.size() * 95 / 100],
+      repeats);
+  std::printf("resize to 700 x 500 and repaint %.1f ms (%.1f), factor %lld\n", resized.cpu,
+              resized.wall, static_cast<long long>(overview.Factor()));
   std::printf("VmRSS %.1f MiB after the draw, %.1f MiB with the overview (+%.1f MiB)\n",
               bench::MiB(rss_before), bench::MiB(rss_after), bench::MiB(rss_after - rss_before));
   return 0;
