@@ -12,8 +12,6 @@ namespace {
 // A point's place in scanning order, rows from the top and each from the left, as one number:
 // the smaller key comes first. Both coordinates are below 2^31.
 constexpr std::uint64_t kNone = UINT64_MAX;
-// A block known to hold no point, which no scan needs to visit.
-constexpr std::uint64_t kKnownEmpty = kNone - 1;
 std::uint64_t Key(std::int64_t column, std::int64_t row) {
   return static_cast<std::uint64_t>(row) << 32 | static_cast<std::uint64_t>(column);
 }
@@ -28,8 +26,7 @@ std::int64_t UsefulFactor(const Sheet& sheet, std::int64_t factor) {
 }
 
 // Finds the first point of each of the `blocks` blocks of `factor` columns in the sheet rows
-// [first_row, last_row); `keys` come in as kNone, or as anything else for a block not to look
-// at. A dense band is done after its first rows: it
+// [first_row, last_row); `keys` come in as kNone. A dense band is done after its first rows: it
 // scans one row, then one more, then two, four, ..., each time only the runs of blocks still
 // without a point. An empty band is scanned once in all, in a handful of calls.
 void FindFirstPoints(const Sheet& sheet, std::int64_t factor, std::int64_t first_row,
@@ -41,7 +38,7 @@ void FindFirstPoints(const Sheet& sheet, std::int64_t factor, std::int64_t first
   // Both below 2^31 (UsefulFactor): the 32-bit division is the faster one.
   const std::uint32_t divisor = static_cast<std::uint32_t>(factor);
   const std::int64_t width = sheet.Width();
-  std::int64_t open = std::count(keys, keys + blocks, kNone);
+  std::int64_t open = blocks;
   std::int64_t step = 1;
   for (std::int64_t row = first_row; row < last_row && open > 0; step *= 2) {
     const std::int64_t end = std::min(last_row, row + step);
@@ -195,28 +192,7 @@ std::vector<Colour> Overview::Reduce(const Sheet& sheet, std::int64_t factor) co
   std::vector<Colour> image(static_cast<std::size_t>(width * height), kWhite);
   const Level& finest = levels_.front();
   if (factor < 4 * (std::int64_t{1} << finest.shift)) {
-    // Blocks about the size of the finest ones or smaller: the sheet is scanned band by band as
-    // ForEachReducedRow does, but only in blocks that meet a finest block holding a point.
-    std::vector<std::uint64_t> keys(static_cast<std::size_t>(width));
-    for (std::int64_t y = 0; y < height; ++y) {
-      const std::int64_t first_row = y * factor;
-      const std::int64_t last_row = std::min<std::int64_t>(height_, first_row + factor);
-      for (std::int64_t x = 0; x < width; ++x) {
-        const std::int64_t first_column = x * factor;
-        const std::int64_t last_column = std::min<std::int64_t>(width_, first_column + factor);
-        bool points = false;
-        for (std::int64_t ny = first_row >> finest.shift;
-             ny <= (last_row - 1) >> finest.shift && !points; ++ny) {
-          for (std::int64_t nx = first_column >> finest.shift;
-               nx <= (last_column - 1) >> finest.shift && !points; ++nx) {
-            points = finest.keys[static_cast<std::size_t>(ny * finest.width + nx)] != kNone;
-          }
-        }
-        keys[static_cast<std::size_t>(x)] = points ? kNone : kKnownEmpty;
-      }
-      FindFirstPoints(sheet, factor, first_row, last_row, keys.data(),
-                      image.data() + static_cast<std::size_t>(y * width), width);
-    }
+    ScanBands(sheet, factor, width, height, image);
     return image;
   }
 
@@ -240,6 +216,68 @@ std::vector<Colour> Overview::Reduce(const Sheet& sheet, std::int64_t factor) co
     }
   }
   return image;
+}
+
+void Overview::ScanBands(const Sheet& sheet, std::int64_t factor, std::int64_t width,
+                         std::int64_t height, std::vector<Colour>& image) const {
+  // Blocks about the size of the finest ones or smaller: each band of `factor` rows is read
+  // from the sheet, part by part where it crosses the finest blocks' rows, and in each part only
+  // where a finest block holds a point and a block of the image has none yet. As in
+  // FindFirstPoints the rows double each time; within one step the runs of a block may come in
+  // any order, so the smallest key wins rather than the first visited.
+  const Level& finest = levels_.front();
+  const int shift = finest.shift;
+  const std::uint32_t divisor = static_cast<std::uint32_t>(factor);
+  std::vector<std::uint64_t> keys(static_cast<std::size_t>(width));
+  std::vector<std::pair<std::int64_t, std::int64_t>> runs;
+  for (std::int64_t y = 0; y < height; ++y) {
+    std::fill(keys.begin(), keys.end(), kNone);
+    Colour* colours = image.data() + static_cast<std::size_t>(y * width);
+    std::int64_t open = width;
+    const std::int64_t band_top = y * factor;
+    const std::int64_t band_bottom = std::min<std::int64_t>(height_, band_top + factor);
+    for (std::int64_t cell_row = band_top >> shift;
+         cell_row <= (band_bottom - 1) >> shift && open > 0; ++cell_row) {
+      const std::uint64_t* cells =
+          finest.keys.data() + static_cast<std::size_t>(cell_row * finest.width);
+      const std::int64_t part_bottom = std::min(band_bottom, (cell_row + 1) << shift);
+      std::int64_t step = 1;
+      for (std::int64_t row = std::max(band_top, cell_row << shift); row < part_bottom && open > 0;
+           step *= 2) {
+        const std::int64_t end = std::min(part_bottom, row + step);
+        runs.clear();
+        for (std::int64_t cell = 0; cell < finest.width; ++cell) {
+          if (cells[cell] == kNone) continue;
+          const std::int64_t cell_left = cell << shift;
+          const std::int64_t cell_right = std::min<std::int64_t>(width_, (cell + 1) << shift);
+          for (std::int64_t block = cell_left / factor; block * factor < cell_right; ++block) {
+            if (keys[static_cast<std::size_t>(block)] != kNone) continue;
+            const std::int64_t left = std::max(cell_left, block * factor);
+            const std::int64_t right = std::min(cell_right, (block + 1) * factor);
+            if (!runs.empty() && runs.back().second == left) {
+              runs.back().second = right;
+            } else {
+              runs.emplace_back(left, right);
+            }
+          }
+        }
+        for (const auto& [left, right] : runs) {
+          sheet.ForEachPointIn(static_cast<std::int32_t>(left), static_cast<std::int32_t>(right),
+                               static_cast<std::int32_t>(row), static_cast<std::int32_t>(end),
+                               [&](std::int32_t column, std::int32_t point_row, Colour colour) {
+                                 const std::size_t block =
+                                     static_cast<std::uint32_t>(column) / divisor;
+                                 const std::uint64_t key = Key(column, point_row);
+                                 if (key >= keys[block]) return;
+                                 if (keys[block] == kNone) --open;
+                                 keys[block] = key;
+                                 colours[block] = colour;
+                               });
+        }
+        row = end;
+      }
+    }
+  }
 }
 
 void Overview::Search(const Query& query, std::size_t level, std::int64_t x, std::int64_t y,

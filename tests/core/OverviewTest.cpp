@@ -123,6 +123,20 @@ TEST(Overview, TheFirstRowWinsAcrossIndexBlocks) {
   EXPECT_EQ(overview.Reduce(sheet, 6), (std::vector<Colour>{0x30, 0x20, kWhite, kWhite}));
 }
 
+// One block over three index blocks, the middle one empty: the sheet is read in two runs, and
+// the right one's point lies a row higher than the left one's.
+TEST(Overview, TheFirstRowWinsAcrossRunsOfOneBlock) {
+  Sheet sheet;
+  sheet.SetSize(12, 8);
+  sheet.SetPixel(1, 2, 0x10);  // rows 1 and 2 are read in one go
+  sheet.SetPixel(9, 1, 0x20);
+  Overview overview(6);  // blocks of 4: 3 x 2 of them
+  overview.Build(sheet);
+  ASSERT_EQ(overview.FinestSide(), 4);
+  EXPECT_EQ(overview.Reduce(sheet, 12), std::vector<Colour>{0x20});
+  EXPECT_EQ(overview.Reduce(sheet, 12), PlainReduction(sheet, 12));
+}
+
 TEST(Overview, EmptySheetHasNoImage) {
   Sheet sheet;
   sheet.SetSize(0, 5);
