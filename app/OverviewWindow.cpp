@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <utility>
 
 #include "app/Unit1.h"
 #include "widgets/Text.h"
@@ -168,6 +169,43 @@ void OverviewWindow::CentreMainViewAt(QPoint at) {
   // The scroll box keeps each position inside its range.
   box.HorzScrollBar().SetPosition(static_cast<int>(image_x - box.Viewport()->width() / 2));
   box.VertScrollBar().SetPosition(static_cast<int>(image_y - box.Viewport()->height() / 2));
+}
+
+void FollowCommands(TForm1& form) {
+  // Told when the command ends, however it ends: a failed draw has changed the sheet too.
+  class TellWhenDone {
+   public:
+    TellWhenDone(TForm1& told, bool sheet) : form_(told), sheet_(sheet) {}
+    ~TellWhenDone() {
+      OverviewWindow* overview = form_.Overview();
+      if (overview == nullptr) return;
+      if (sheet_) {
+        overview->SheetChanged();
+      } else {
+        overview->ViewChanged();
+      }
+    }
+    TellWhenDone(const TellWhenDone&) = delete;
+    TellWhenDone& operator=(const TellWhenDone&) = delete;
+
+   private:
+    TForm1& form_;
+    bool sheet_;
+  };
+  const auto follow = [&form](std::function<void()>& handler, bool sheet) {
+    handler = [&form, sheet, run = std::move(handler)] {
+      const TellWhenDone tell(form, sheet);
+      run();
+    };
+  };
+  follow(form.Button2->OnClick, true);  // draw
+  follow(form.Button4->OnClick, true);  // clear sheet
+  follow(form.Button7->OnClick, true);  // noise removal
+  for (std::function<void()>* view :
+       {&form.Button1->OnClick, &form.Button5->OnClick, &form.Button6->OnClick,
+        &form.Image1->OnClick, &form.Image1->OnContextMenu, &form.OnResize}) {
+    follow(*view, false);
+  }
 }
 
 }  // namespace corview

@@ -53,4 +53,8 @@ class OverviewWindow : public QWidget {
   QImage image_;
 };
 
+// Has the overview of `form`, once open, follow every command of the form's handlers: those
+// that may change the sheet (draw, clear sheet, noise removal) and those that change the view.
+void FollowCommands(TForm1& form);
+
 }  // namespace corview

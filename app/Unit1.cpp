@@ -2,7 +2,6 @@
 
 #include <QKeySequence>
 #include <QShortcut>
-#include <utility>
 
 #include "app/NoiseRemoval.h"
 #include "app/OverviewWindow.h"
@@ -35,7 +34,7 @@ TForm1::TForm1() {
   Image1->OnContextMenu = [this] { Image1_RightClick(); };
   Image1->OnMouseMove = [this](int x, int y) { Image1_Mouseover(x, y); };
   OnResize = [this] { FormResize(); };
-  FollowCommands();
+  FollowCommands(*this);
   Image1->setToolTip(
       FromAnsi("F2: \xDC"
                "bersicht der ganzen Graphik"));
@@ -68,43 +67,6 @@ void TForm1::ShowOverview() {
   overview_->show();
   overview_->raise();
   overview_->activateWindow();
-}
-
-void TForm1::Changed(bool sheet) {
-  if (overview_ == nullptr) return;
-  if (sheet) {
-    overview_->SheetChanged();
-  } else {
-    overview_->ViewChanged();
-  }
-}
-
-void TForm1::FollowCommands() {
-  // Told when the command ends, however it ends: a failed draw has changed the sheet too.
-  class TellWhenDone {
-   public:
-    TellWhenDone(TForm1& form, bool sheet) : form_(form), sheet_(sheet) {}
-    ~TellWhenDone() { form_.Changed(sheet_); }
-    TellWhenDone(const TellWhenDone&) = delete;
-    TellWhenDone& operator=(const TellWhenDone&) = delete;
-
-   private:
-    TForm1& form_;
-    bool sheet_;
-  };
-  const auto follow = [this](std::function<void()>& handler, bool sheet) {
-    handler = [this, sheet, run = std::move(handler)] {
-      const TellWhenDone tell(*this, sheet);
-      run();
-    };
-  };
-  follow(Button2->OnClick, true);  // draw
-  follow(Button4->OnClick, true);  // clear sheet
-  follow(Button7->OnClick, true);  // noise removal
-  for (std::function<void()>* view : {&Button1->OnClick, &Button5->OnClick, &Button6->OnClick,
-                                      &Image1->OnClick, &Image1->OnContextMenu, &OnResize}) {
-    follow(*view, false);
-  }
 }
 
 void TForm1::Button1Click() { Browse(*this); }

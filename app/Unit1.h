@@ -74,9 +74,6 @@ class TForm1 : public Form {
 
  private:
   void MakeComponents();  // Unit1Form.cpp
-  // Has the overview, once open, follow every command and every move of the view.
-  void FollowCommands();
-  void Changed(bool sheet);
 
   OverviewWindow* overview_ = nullptr;
 };
