@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <thread>
 
 #include "core/Errors.h"
 #include "core/Numbers.h"
@@ -12,6 +13,8 @@ namespace {
 // A point's place in scanning order, rows from the top and each from the left, as one number:
 // the smaller key comes first. Both coordinates are below 2^31.
 constexpr std::uint64_t kNone = UINT64_MAX;
+// Fewer bands than this are quicker on one thread than a thread is to start.
+constexpr std::int64_t kBandsForTwoThreads = 64;
 std::uint64_t Key(std::int64_t column, std::int64_t row) {
   return static_cast<std::uint64_t>(row) << 32 | static_cast<std::uint64_t>(column);
 }
@@ -141,10 +144,21 @@ void Overview::Build(const Sheet& sheet) {
   finest.keys.assign(cells, kNone);
   finest.colours.assign(cells, kWhite);
   const std::int64_t side = std::int64_t{1} << shift;
-  for (std::int64_t y = 0; y < finest.height; ++y) {
-    const std::size_t at = static_cast<std::size_t>(y * finest.width);
-    FindFirstPoints(sheet, side, y * side, std::min<std::int64_t>(height_, (y + 1) * side),
-                    finest.keys.data() + at, finest.colours.data() + at, finest.width);
+  const auto index_bands = [&](std::int64_t first, std::int64_t last) {
+    for (std::int64_t y = first; y < last; ++y) {
+      const std::size_t at = static_cast<std::size_t>(y * finest.width);
+      FindFirstPoints(sheet, side, y * side, std::min<std::int64_t>(height_, (y + 1) * side),
+                      finest.keys.data() + at, finest.colours.data() + at, finest.width);
+    }
+  };
+  // The bands are independent: on a large sheet a second thread takes the lower half of them,
+  // so that the index after a draw costs half the time there is to wait for.
+  if (finest.height >= kBandsForTwoThreads && std::thread::hardware_concurrency() >= 2) {
+    const std::int64_t half = finest.height / 2;
+    std::jthread lower(index_bands, half, finest.height);
+    index_bands(0, half);
+  } else {
+    index_bands(0, finest.height);
   }
   levels_.push_back(std::move(finest));
 

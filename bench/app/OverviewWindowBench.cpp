@@ -19,7 +19,8 @@
 
 namespace {
 
-// Milliseconds of this thread's CPU time and of the wall clock that `run` takes: on a shared
+// Milliseconds of the process's CPU time (all threads) and of the wall clock that `run` takes:
+// on a shared
 // machine the wall clock counts the others too.
 struct Took {
   double cpu, wall;
@@ -27,9 +28,9 @@ struct Took {
 template <class Run>
 Took Time(Run&& run) {
   timespec start{}, end{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
   const double wall = corview::bench::Millis(run);
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &end);
   return {static_cast<double>(end.tv_sec - start.tv_sec) * 1e3 +
               static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e6,
           wall};
@@ -84,7 +85,7 @@ int main(int argc, char** argv) {
   const std::int64_t rss_after = bench::StatusKiB("VmRSS");
 
   std::sort(scrolls.begin(), scrolls.end());
-  std::printf("(CPU time of the thread; wall clock in brackets)\n");
+  std::printf("(CPU time of the process; wall clock in brackets)\n");
   std::printf("draw %.1f ms (%.1f)\n", draw.cpu, draw.wall);
   std::printf("first overview paint %.1f ms (%.1f), factor %lld: %.2f %% of the draw (%.2f %%)\n",
               first.cpu, first.wall, static_cast<long long>(factor), 100.0 * first.cpu / draw.cpu,

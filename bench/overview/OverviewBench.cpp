@@ -28,14 +28,15 @@
 namespace corview {
 namespace {
 
-// CPU time of this thread in milliseconds: on a shared machine the wall clock measures the
+// CPU time of the process (all its threads) in milliseconds: on a shared machine the wall clock
+// measures the
 // others as well. Writes that wait for the disk are not in it; those are timed by the wall
 // clock (WallMillis).
 double Millis(const std::function<void()>& run) {
   timespec start{}, end{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
   run();
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &end);
   return static_cast<double>(end.tv_sec - start.tv_sec) * 1e3 +
          static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e6;
 }
