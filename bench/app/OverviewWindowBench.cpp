@@ -20,8 +20,7 @@
 namespace {
 
 // Milliseconds of the process's CPU time (all threads) and of the wall clock that `run` takes:
-// on a shared
-// machine the wall clock counts the others too.
+// on a shared machine the wall clock counts the others too.
 struct Took {
   double cpu, wall;
 };

@@ -28,10 +28,9 @@
 namespace corview {
 namespace {
 
-// CPU time of the process (all its threads) in milliseconds: on a shared machine the wall clock
-// measures the
-// others as well. Writes that wait for the disk are not in it; those are timed by the wall
-// clock (WallMillis).
+// CPU time of the process (all its threads) in milliseconds: on a shared machine the wall
+// clock measures the others as well. Writes that wait for the disk are not in it; those are
+// timed by the wall clock (WallMillis).
 double Millis(const std::function<void()>& run) {
   timespec start{}, end{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
