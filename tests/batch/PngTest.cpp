@@ -142,6 +142,9 @@ TEST(CorbatchPng, FailureLeavesNoFileAndTheOldOne) {
   std::string err;
   EXPECT_EQ(RunCorbatch({in, "--png", old_png, "--bmp", folder.Path("no/such.bmp")}, &err), 1);
   EXPECT_EQ(testing::ReadFile(old_png), "old");
+  // A write that fails inside the library comes back as the bitmap's write error does.
+  EXPECT_EQ(RunCorbatch({in, "--png", "/dev/full"}, &err), 1);
+  EXPECT_EQ(err, "corbatch: Stream-Schreibfehler.\n");
   // A sheet without pixels has no PNG.
   const std::string empty = folder.Write("empty.cor", "0\r\n2\r\n1,1\r\n");
   EXPECT_EQ(RunCorbatch({empty, "--png", old_png}, &err), 1);
