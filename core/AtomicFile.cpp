@@ -153,9 +153,8 @@ AtomicFile::AtomicFile(const std::string& target, Raise raise)
   }
   for (int attempt = 0; fd_ < 0; ++attempt) {
     std::string temp = TempName(path_);
-    if (const int failure = os::CreateNew(temp, exists, fd_); failure == 0) {
+    if (const int failure = os::CreateTemporary(temp, exists, fd_, temp_slot_); failure == 0) {
       temp_path_ = std::move(temp);
-      temp_slot_ = os::RegisterTemporary(temp_path_);
     } else if (failure != EEXIST || attempt == kMaxTempAttempts) {
       Fail(raise_.create, failure);
     }

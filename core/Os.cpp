@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
@@ -152,11 +153,6 @@ int CheckWritable(const std::string& path) {
   return 0;
 }
 
-int CreateNew(const std::string& path, bool owner_only, int& fd) {
-  fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, owner_only ? 0600 : 0666);
-  return fd < 0 ? errno : 0;
-}
-
 int Duplicate(int fd, int& copy) {
   copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
   return copy < 0 ? errno : 0;
@@ -288,39 +284,44 @@ void RemoveTemporariesAndDie(int signal_number) {
   raise(signal_number);
 }
 
+// Checked at every save, so that a program that set a signal back to its default after an
+// earlier save is covered again.
 void InstallCleanup() {
-  static const bool installed = [] {
-    for (const int signal_number : kCleanedSignals) {
-      struct sigaction old {};
-      // An ignored signal (nohup) or a program's own handler stays as it is.
-      if (sigaction(signal_number, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) != 0 ||
-          old.sa_handler != SIG_DFL) {
-        continue;
-      }
-      struct sigaction action {};
-      action.sa_handler = &RemoveTemporariesAndDie;
-      sigemptyset(&action.sa_mask);
-      for (const int other : kCleanedSignals) sigaddset(&action.sa_mask, other);
-      action.sa_flags = SA_RESETHAND | SA_RESTART;
-      sigaction(signal_number, &action, nullptr);
+  for (const int signal_number : kCleanedSignals) {
+    struct sigaction old {};
+    // An ignored signal (nohup) or a program's own handler stays as it is.
+    if (sigaction(signal_number, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) != 0 ||
+        old.sa_handler != SIG_DFL) {
+      continue;
     }
-    return true;
-  }();
-  (void)installed;
+    struct sigaction action {};
+    action.sa_handler = &RemoveTemporariesAndDie;
+    sigemptyset(&action.sa_mask);
+    for (const int other : kCleanedSignals) sigaddset(&action.sa_mask, other);
+    action.sa_flags = SA_RESETHAND | SA_RESTART;
+    sigaction(signal_number, &action, nullptr);
+  }
 }
 
 }  // namespace
 
-int RegisterTemporary(const std::string& path) {
+int CreateTemporary(const std::string& path, bool owner_only, int& fd, int& slot) {
   InstallCleanup();
   char* copy = strdup(path.c_str());
-  if (copy == nullptr) return -1;
-  for (int slot = 0; slot < kTemporarySlots; ++slot) {
+  sigset_t cleaned, before;
+  sigemptyset(&cleaned);
+  for (const int signal_number : kCleanedSignals) sigaddset(&cleaned, signal_number);
+  pthread_sigmask(SIG_BLOCK, &cleaned, &before);
+  fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, owner_only ? 0600 : 0666);
+  const int failure = fd < 0 ? errno : 0;
+  slot = -1;
+  for (int i = 0; failure == 0 && copy != nullptr && i < kTemporarySlots && slot < 0; ++i) {
     char* empty = nullptr;
-    if (temporaries[slot].compare_exchange_strong(empty, copy)) return slot;
+    if (temporaries[i].compare_exchange_strong(empty, copy)) slot = i;
   }
-  free(copy);
-  return -1;
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (slot < 0) free(copy);
+  return failure;
 }
 
 void UnregisterTemporary(int slot) {

@@ -51,9 +51,6 @@ int OpenForReading(const std::string& path, int& fd);
 int OpenExistingForWriting(const std::string& path, int& fd);
 // Whether we may write the file, without changing it.
 int CheckWritable(const std::string& path);
-// A new file that must not exist yet, readable and writable by its owner only when
-// `owner_only`, else 0666 less the umask.
-int CreateNew(const std::string& path, bool owner_only, int& fd);
 // A second descriptor of an open file: the same file, the same position (not a new open).
 int Duplicate(int fd, int& copy);
 
@@ -86,10 +83,13 @@ std::uint32_t EffectiveUser();
 // A number that differs between processes and between calls, for temporary names.
 std::uint64_t UniqueNumber();
 
-// Temporary files that SIGINT, SIGTERM or SIGHUP remove before the signal ends the process as
-// it would have. Installed on first use, for each signal whose action is still the default.
-// Registering returns a slot (-1 when all are taken: the file is then left to the caller).
-int RegisterTemporary(const std::string& path);
+// A temporary file: new (it must not exist yet), readable and writable by its owner only
+// when `owner_only`, else 0666 less the umask; and removed by SIGINT, SIGTERM or SIGHUP
+// before the signal ends the process as it would have (for each signal whose action is the
+// default when the file is made). `slot` is where the signal handler knows it (-1 when all
+// are taken: the file is then left to the caller); no signal comes between the two.
+int CreateTemporary(const std::string& path, bool owner_only, int& fd, int& slot);
+// Once the file is renamed or removed.
 void UnregisterTemporary(int slot);
 
 }  // namespace corview::os

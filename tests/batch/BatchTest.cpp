@@ -352,11 +352,14 @@ TEST(Corbatch, ErrorsNameTheInputAndTheLine) {
     Args args;
     std::string err;
   } kCases[] = {
-      {"a point line of the second input", {a, b},
+      {"a point line of the second input",
+       {a, b},
        "corbatch: " + b + ":5: 'x' ist kein g\xC3\xBCltiger Integerwert.\n"},
-      {"a header line: no line number", {a, c},
+      {"a header line: no line number",
+       {a, c},
        "corbatch: " + c + ": 'zwei' ist kein g\xC3\xBCltiger Integerwert.\n"},
-      {"the filter's length: no file", {a, "--filter", "n"},
+      {"the filter's length: no file",
+       {a, "--filter", "n"},
        "corbatch: 'n' ist kein g\xC3\xBCltiger Integerwert.\n"},
   };
   for (const auto& row : kCases) {
@@ -379,8 +382,14 @@ TEST(ForTerminal, EscapesWhatWouldSteerTheTerminal) {
       {"escape sequence", "'\x1B[2K\x1B[1Gdone'", "'\\x1B[2K\\x1B[1Gdone'"},
       {"carriage return, backspace, tab", "a\rb\bc\td", "a\\x0Db\\x08c\\x09d"},
       {"DEL", "a\x7F", "a\\x7F"},
-      {"C1 control", "a\xC2\x9B" "31m", "a\\xC2\\x9B31m"},
-      {"right-to-left override", "a\xE2\x80\xAE" "b", "a\\xE2\\x80\\xAEb"},
+      {"C1 control",
+       "a\xC2\x9B"
+       "31m",
+       "a\\xC2\\x9B31m"},
+      {"right-to-left override",
+       "a\xE2\x80\xAE"
+       "b",
+       "a\\xE2\\x80\\xAEb"},
       {"bytes that are no UTF-8", "a\xFF\xC3(", "a\\xFF\\xC3("},
       {"an overlong encoding", "\xC0\x8A", "\\xC0\\x8A"},
   };
@@ -424,8 +433,8 @@ TEST(Corbatch, DescriptorNamesWriteWhereTheShellPointed) {
       int status = 0;
       ASSERT_EQ(waitpid(child, &status, 0), child);
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << row;
-      EXPECT_EQ(ReadFile(log), (mode == O_APPEND ? "earlier\n" : "") + std::string("first\n") +
-                                   points + "last\n")
+      EXPECT_EQ(ReadFile(log),
+                (mode == O_APPEND ? "earlier\n" : "") + std::string("first\n") + points + "last\n")
           << row;
       EXPECT_EQ(folder.Names(), (Names{"in.cor", "log"})) << row;
     }
