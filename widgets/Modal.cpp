@@ -135,6 +135,7 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* owner, const MessageRequest
   box->setText(BoxText(request));
   // A long unbroken field wraps anywhere rather than widen the box past the screen.
   if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+    label->setOpenExternalLinks(false);
     label->setWordWrap(true);
     if (const QScreen* screen =
             owner != nullptr ? owner->screen() : QGuiApplication::primaryScreen()) {
