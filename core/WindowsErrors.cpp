@@ -44,9 +44,28 @@
 namespace corview {
 namespace {
 
+// The name with its symbolic links followed as far as they lead: a dangling link is about the
+// file it names.
+std::string FollowLinks(std::string path) {
+  constexpr int kMaxLinkHops = 40;
+  for (int hops = 0; hops < kMaxLinkHops; ++hops) {
+    os::FileStatus status;
+    std::string link;
+    if (os::LinkStatusOf(path, status) != 0 || status.kind != os::FileKind::kLink ||
+        os::ReadLink(path, link) != 0) {
+      break;
+    }
+    const std::string::size_type slash = path.find_last_of('/');
+    path = link.starts_with('/') || slash == std::string::npos ? link
+                                                               : path.substr(0, slash + 1) + link;
+  }
+  return path;
+}
+
 // Linux says ENOENT both for a missing file and for a missing folder on the way to it;
 // Windows tells the two apart.
-bool ParentFolderExists(const std::string& path) {
+bool ParentFolderExists(const std::string& named) {
+  const std::string path = FollowLinks(named);
   std::string::size_type slash = path.find_last_of('/');
   if (slash == std::string::npos) return true;  // the current folder
   while (slash > 0 && path[slash - 1] == '/') --slash;
