@@ -32,8 +32,10 @@ namespace {
 constexpr int kCompressionLevel = 1;
 constexpr int kCompressionStrategy = Z_RLE;
 
-void RaiseCreate(int, const std::string& file_name) { throw CreateError(file_name); }
-void RaiseWrite(int, const std::string&) { throw StreamWriteError(); }
+void RaiseCreate(int, const std::string& file_name, const std::string&) {
+  throw CreateError(file_name);
+}
+void RaiseWrite(int, const std::string&, const std::string&) { throw StreamWriteError(); }
 constexpr AtomicFile::Raise kPngRaise = {&RaiseCreate, &RaiseWrite};
 
 struct ContextFree {

@@ -144,7 +144,7 @@ TEST(CorbatchPng, FailureLeavesNoFileAndTheOldOne) {
   EXPECT_EQ(testing::ReadFile(old_png), "old");
   // A write that fails inside the library comes back as the bitmap's write error does.
   EXPECT_EQ(RunCorbatch({in, "--png", "/dev/full"}, &err), 1);
-  EXPECT_EQ(err, "corbatch: Stream-Schreibfehler.\n");
+  EXPECT_EQ(err, "corbatch: /dev/full: Stream-Schreibfehler.\n");
   // A sheet without pixels has no PNG.
   const std::string empty = folder.Write("empty.cor", "0\r\n2\r\n1,1\r\n");
   EXPECT_EQ(RunCorbatch({empty, "--png", old_png}, &err), 1);
