@@ -93,11 +93,19 @@ class OverviewTests : public QObject {
       QCOMPARE(shown.pixelColor(at), QColor(Qt::red));
     }
     // Nothing else is red.
-    int red = 0;
-    for (int y = image.top(); y <= image.bottom(); ++y) {
-      for (int x = image.left(); x <= image.right(); ++x) red += shown.pixelColor(x, y) == Qt::red;
-    }
-    QCOMPARE(red, static_cast<int>(std::size(kPoints)));
+    QCOMPARE(RedPixels(overview), static_cast<int>(std::size(kPoints)));
+  }
+
+  // Noise removal changes the sheet: the single points are noise, and the overview loses them.
+  void followsNoiseRemoval() {
+    TForm1& f = window_.Form();
+    OverviewWindow& overview = Open();
+    window_.DrawFile(kPlot);
+    overview.resize(400, 300);
+    QCOMPARE(RedPixels(overview), static_cast<int>(std::size(kPoints)));
+    window_.Dialogs().message_answers = {MessageAnswer::kOk, MessageAnswer::kNo};
+    window_.Click(f.Button7);
+    QCOMPARE(RedPixels(overview), 0);
   }
 
   // The frame is the part of the sheet the main view shows, in the overview's blocks.
@@ -172,6 +180,15 @@ class OverviewTests : public QObject {
   }
 
  private:
+  static int RedPixels(OverviewWindow& overview) {
+    const QImage shown = overview.grab().toImage();
+    int red = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+      for (int x = 0; x < shown.width(); ++x) red += shown.pixelColor(x, y) == Qt::red;
+    }
+    return red;
+  }
+
   OverviewWindow& Open() {
     window_.Form().ShowOverview();
     OverviewWindow* overview = window_.Form().Overview();
