@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <algorithm>
 #include <limits>
 
@@ -56,13 +57,20 @@ void Image::paintEvent(QPaintEvent* event) {
   const QSize size(width_, height_);
   QPainter painter(this);
   // Bands keep the painter's buffer small however large the window.
-  const int band = StretchPainter::BandRows(exposed.width());
+  const int band = StretchPainter::BandRows(exposed.width(), exposed.height());
   for (int top = exposed.top(); top <= exposed.bottom(); top += band) {
     const QRect part(exposed.left(), top, exposed.width(),
                      std::min(band, exposed.bottom() - top + 1));
     const QImage shown = painter_.Paint(picture_, size, part.translated(origin));
     if (!shown.isNull()) painter.drawImage(part.topLeft(), shown);
   }
+}
+
+void Image::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // A smaller view needs less: what a whole paint of it takes is all we keep.
+  const int band = StretchPainter::BandRows(width(), height());
+  painter_.KeepAtMost(static_cast<std::size_t>(band) * static_cast<std::size_t>(width()));
 }
 
 void Image::mousePressEvent(QMouseEvent* event) {

@@ -21,8 +21,16 @@ std::int64_t FirstShowing(std::int64_t index, std::int64_t sheet, std::int64_t i
 
 }  // namespace
 
-int StretchPainter::BandRows(int width) {
-  return static_cast<int>(std::max<std::int64_t>(1, kBandPixels / std::max(width, 1)));
+int StretchPainter::BandRows(int width, int height) {
+  const std::int64_t rows = std::max(height, 1);
+  const std::int64_t row_pixels = std::max(width, 1);
+  const std::int64_t most_rows = std::max<std::int64_t>(1, kBandPixels / row_pixels);
+  const std::int64_t bands = (rows + most_rows - 1) / most_rows;
+  return static_cast<int>((rows + bands - 1) / bands);
+}
+
+void StretchPainter::KeepAtMost(std::size_t pixels) {
+  if (pixels_.capacity() > pixels) std::vector<std::uint32_t>().swap(pixels_);
 }
 
 QImage StretchPainter::Paint(const Sheet& sheet, QSize image, QRect exposed) {

@@ -21,7 +21,7 @@ namespace corview {
 // image leaves out are not asked for at all.
 //
 // The buffer is kept between calls for speed but follows the rectangles asked for: it shrinks
-// once a call needs less than a quarter of it.
+// once a call needs less than a quarter of it, or when its owner says what it still needs.
 class StretchPainter {
  public:
   // The most pixels one call should be asked for; a larger area is painted in bands of rows
@@ -32,8 +32,13 @@ class StretchPainter {
   // The result points into this painter's buffer and stays valid until the next call.
   QImage Paint(const Sheet& sheet, QSize image, QRect exposed);
 
-  // Rows of a band of `width` pixels that keep a call within kBandPixels; at least 1.
-  static int BandRows(int width);
+  // Rows per band for an area of width x height: bands of nearly equal size (so the buffer
+  // is not shrunk and grown again within one paint), each within kBandPixels unless a single
+  // row is larger.
+  static int BandRows(int width, int height);
+
+  // Lets go of the buffer when it holds more than `pixels`; the next call makes what it needs.
+  void KeepAtMost(std::size_t pixels);
 
   // What the painter holds between calls.
   std::size_t BufferBytes() const { return pixels_.capacity() * sizeof(std::uint32_t); }
