@@ -66,6 +66,10 @@ const ReadoutCase kReadouts[] = {
     {"dragged left of the image, factor 1", {100, 80}, "", {-3, 0}, Qt::LeftButton, "-2", "81"},
     {"dragged left of the image, factor 2", {100, 80}, "+", {-1, 0}, Qt::LeftButton, "1", "80"},
     {"start image, nothing drawn", {0, 0}, "", {0, 0}, Qt::NoButton, "1", "2001"},
+    // The view scrolled to the bottom: positions count from the image's corner, not the view's.
+    {"scrolled, bottom-left", {2000, 1000}, "", {0, 999}, Qt::NoButton, "1", "2"},
+    {"scrolled, dragged below the image", {2000, 1000}, "", {0, 1002}, Qt::LeftButton, "1", "-1"},
+    {"scrolled, dragged right of it", {2000, 1000}, "", {2003, 999}, Qt::LeftButton, "2004", "2"},
 };
 
 // What the image shows of a 4 x 3 sheet with a red point at grid (1, 1) and a blue one at
