@@ -97,9 +97,8 @@ QRect OverviewWindow::Frame() const {
   const ScrollBox& box = *form_.ScrollBox1;
   const std::int64_t left = box.HorzScrollBar().Position();
   const std::int64_t top = box.VertScrollBar().Position();
-  const std::int64_t right = std::min<std::int64_t>(image.Width(), left + box.Viewport()->width());
-  const std::int64_t bottom =
-      std::min<std::int64_t>(image.Height(), top + box.Viewport()->height());
+  const std::int64_t right = std::min<std::int64_t>(image.Width(), left + box.ClientWidth());
+  const std::int64_t bottom = std::min<std::int64_t>(image.Height(), top + box.ClientHeight());
   if (right <= left || bottom <= top) return {};
   const std::int64_t first_column = Scale(left, sheet.Width(), image.Width());
   const std::int64_t last_column = ScaleUp(right, sheet.Width(), image.Width());
@@ -167,8 +166,8 @@ void OverviewWindow::CentreMainViewAt(QPoint at) {
   const std::int64_t image_y = (top + bottom) * image.Height() / (2 * sheet.Height());
   ScrollBox& box = *form_.ScrollBox1;
   // The scroll box keeps each position inside its range.
-  box.HorzScrollBar().SetPosition(static_cast<int>(image_x - box.Viewport()->width() / 2));
-  box.VertScrollBar().SetPosition(static_cast<int>(image_y - box.Viewport()->height() / 2));
+  box.HorzScrollBar().SetPosition(static_cast<int>(image_x - box.ClientWidth() / 2));
+  box.VertScrollBar().SetPosition(static_cast<int>(image_y - box.ClientHeight() / 2));
 }
 
 void FollowCommands(TForm1& form) {

@@ -70,8 +70,8 @@ int main(int argc, char** argv) {
 
   ScrollBox& box = *form.ScrollBox1;
   std::vector<double> scrolls, scrolls_wall;
-  const int range_x = std::max(box.HorzScrollBar().Range() - box.Viewport()->width(), 1);
-  const int range_y = std::max(box.VertScrollBar().Range() - box.Viewport()->height(), 1);
+  const int range_x = std::max(box.HorzScrollBar().Range() - box.ClientWidth(), 1);
+  const int range_y = std::max(box.VertScrollBar().Range() - box.ClientHeight(), 1);
   for (int i = 0; i < repeats; ++i) {
     box.HorzScrollBar().SetPosition(static_cast<int>(std::int64_t{range_x} * (i * 37 % 101) / 100));
     box.VertScrollBar().SetPosition(static_cast<int>(std::int64_t{range_y} * (i * 53 % 101) / 100));

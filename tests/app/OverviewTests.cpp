@@ -117,8 +117,8 @@ class OverviewTests : public QObject {
     overview.grab();
     QCOMPARE(overview.Factor(), std::int64_t{2});
     const QRect image = overview.ImageRect();
-    const int visible_width = f.ScrollBox1->Viewport()->width();
-    const int visible_height = f.ScrollBox1->Viewport()->height();
+    const int visible_width = f.ScrollBox1->ClientWidth();
+    const int visible_height = f.ScrollBox1->ClientHeight();
     // Factor 1 at the bottom-left.
     const int top1 = (600 - visible_height) / 2;
     QCOMPARE(overview.Frame(), QRect(image.left(), image.top() + top1, (visible_width + 1) / 2,
@@ -154,8 +154,8 @@ class OverviewTests : public QObject {
     overview.grab();
     const QRect image = overview.ImageRect();
     ScrollBox& box = *f.ScrollBox1;
-    const int visible_width = box.Viewport()->width();
-    const int visible_height = box.Viewport()->height();
+    const int visible_width = box.ClientWidth();
+    const int visible_height = box.ClientHeight();
     // Block (250, 150) is sheet pixels 500..501 x 300..301; its middle is image pixel
     // (1002, 602) at factor 2.
     QTest::mouseClick(&overview, Qt::LeftButton, Qt::NoModifier,
