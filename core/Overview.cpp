@@ -243,9 +243,12 @@ void Overview::ScanBands(const Sheet& sheet, std::int64_t factor, std::int64_t w
   const int shift = finest.shift;
   const std::uint32_t divisor = static_cast<std::uint32_t>(factor);
   std::vector<std::uint64_t> keys(static_cast<std::size_t>(width));
+  std::vector<std::int64_t> open_blocks;  // of the band, without a point yet, left to right
   std::vector<std::pair<std::int64_t, std::int64_t>> runs;
   for (std::int64_t y = 0; y < height; ++y) {
     std::fill(keys.begin(), keys.end(), kNone);
+    open_blocks.resize(static_cast<std::size_t>(width));
+    for (std::int64_t x = 0; x < width; ++x) open_blocks[static_cast<std::size_t>(x)] = x;
     Colour* colours = image.data() + static_cast<std::size_t>(y * width);
     std::int64_t open = width;
     const std::int64_t band_top = y * factor;
@@ -259,15 +262,19 @@ void Overview::ScanBands(const Sheet& sheet, std::int64_t factor, std::int64_t w
       for (std::int64_t row = std::max(band_top, cell_row << shift); row < part_bottom && open > 0;
            step *= 2) {
         const std::int64_t end = std::min(part_bottom, row + step);
+        // The open blocks' columns where a finest block of this row holds a point.
+        std::erase_if(open_blocks, [&](std::int64_t block) {
+          return keys[static_cast<std::size_t>(block)] != kNone;
+        });
         runs.clear();
-        for (std::int64_t cell = 0; cell < finest.width; ++cell) {
-          if (cells[cell] == kNone) continue;
-          const std::int64_t cell_left = cell << shift;
-          const std::int64_t cell_right = std::min<std::int64_t>(width_, (cell + 1) << shift);
-          for (std::int64_t block = cell_left / factor; block * factor < cell_right; ++block) {
-            if (keys[static_cast<std::size_t>(block)] != kNone) continue;
-            const std::int64_t left = std::max(cell_left, block * factor);
-            const std::int64_t right = std::min(cell_right, (block + 1) * factor);
+        for (const std::int64_t block : open_blocks) {
+          const std::int64_t block_left = block * factor;
+          const std::int64_t block_right = std::min<std::int64_t>(width_, block_left + factor);
+          for (std::int64_t cell = block_left >> shift; cell <= (block_right - 1) >> shift;
+               ++cell) {
+            if (cells[cell] == kNone) continue;
+            const std::int64_t left = std::max(block_left, cell << shift);
+            const std::int64_t right = std::min(block_right, (cell + 1) << shift);
             if (!runs.empty() && runs.back().second == left) {
               runs.back().second = right;
             } else {
