@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <span>
 #include <utility>
 
 #include "app/Unit1.h"
@@ -59,26 +60,37 @@ bool OverviewWindow::Prepare() {
   shown_ = Drawn && !sheet.Empty();
   if (!shown_) return false;
   // A change of size that no command reported is a change of the sheet all the same.
-  if (sheet_changed_ || overview_.Width() != sheet.Width() ||
-      overview_.Height() != sheet.Height()) {
-    overview_.Build(sheet);
+  if (sheet_changed_ || sheet.Width() != made_width_ || sheet.Height() != made_height_) {
+    overview_.Clear();
     sheet_changed_ = false;
     factor_ = 0;
+    made_width_ = sheet.Width();
+    made_height_ = sheet.Height();
   }
   const std::int64_t factor =
       FitFactor(sheet.Width(), sheet.Height(), std::max(width(), 1), std::max(height(), 1));
-  if (factor != factor_) {
+  if (factor == factor_) return true;
+  const int image_width = static_cast<int>(ReducedSide(sheet.Width(), factor));
+  const int image_height = static_cast<int>(ReducedSide(sheet.Height(), factor));
+  image_ = QImage(image_width, image_height, QImage::Format_RGB32);
+  const auto put_row = [this](std::int64_t y, std::span<const Colour> row) {
+    auto* line = reinterpret_cast<std::uint32_t*>(image_.scanLine(static_cast<int>(y)));
+    for (std::size_t x = 0; x < row.size(); ++x) line[x] = Rgb32(row[x]);
+  };
+  if (factor_ == 0) {
+    // The first image of this sheet is read straight from it: less than the index costs.
+    ForEachReducedRow(sheet, factor, put_row);
+  } else {
+    // Another size: from the index, made once for this sheet.
+    if (!overview_.Built()) overview_.Build(sheet);
     const std::vector<Colour> reduced = overview_.Reduce(sheet, factor);
-    const int image_width = static_cast<int>(ReducedSide(sheet.Width(), factor));
-    const int image_height = static_cast<int>(ReducedSide(sheet.Height(), factor));
-    image_ = QImage(image_width, image_height, QImage::Format_RGB32);
     for (int y = 0; y < image_height; ++y) {
-      auto* line = reinterpret_cast<std::uint32_t*>(image_.scanLine(y));
-      const Colour* from = reduced.data() + static_cast<std::ptrdiff_t>(y) * image_width;
-      for (int x = 0; x < image_width; ++x) line[x] = Rgb32(from[x]);
+      put_row(y, std::span<const Colour>(reduced).subspan(
+                     static_cast<std::size_t>(y) * static_cast<std::size_t>(image_width),
+                     static_cast<std::size_t>(image_width)));
     }
-    factor_ = factor;
   }
+  factor_ = factor;
   return true;
 }
 

@@ -16,9 +16,9 @@ class TForm1;
 // the main view on that place. A window of its own beside the main window, which it never
 // blocks; it keeps nothing between runs.
 //
-// The main window tells it what changed; it does the work when it paints: the index of the
-// sheet after a change of the sheet, the reduced image after a change of the factor, and only
-// the frame after a scroll.
+// The main window tells it what changed; it does the work when it paints: after a change of
+// the sheet the reduced image straight from the sheet, after a change of the factor (a resize)
+// the image from an index of the sheet made once for it, and after a scroll only the frame.
 class OverviewWindow : public QWidget {
  public:
   explicit OverviewWindow(TForm1& form);
@@ -48,6 +48,8 @@ class OverviewWindow : public QWidget {
   TForm1& form_;
   Overview overview_;
   bool sheet_changed_ = true;
+  std::int32_t made_width_ = -1;  // the size of the sheet that image_ and overview_ show
+  std::int32_t made_height_ = -1;
   bool shown_ = false;
   std::int64_t factor_ = 0;  // of image_
   QImage image_;

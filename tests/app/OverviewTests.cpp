@@ -81,19 +81,11 @@ class OverviewTests : public QObject {
     OverviewWindow& overview = Open();
     window_.DrawFile(kPlot);
     window_.Click(window_.Form().Button6);  // half size: the main view leaves points out
+    // The first image of a sheet is read from the sheet; another size comes from the index.
+    overview.resize(360, 360);
+    ShowsThePoints(overview, 3);
     overview.resize(c.window);
-    const QImage shown = overview.grab().toImage();
-    QCOMPARE(overview.Factor(), c.factor);
-    const QRect image = overview.ImageRect();
-    QCOMPARE(image.size(), QSize(static_cast<int>(ReducedSide(1000, c.factor)),
-                                 static_cast<int>(ReducedSide(600, c.factor))));
-    for (const Point& p : kPoints) {
-      const QPoint at = image.topLeft() + QPoint(static_cast<int>((p.x - 1) / c.factor),
-                                                 static_cast<int>((600 - p.y) / c.factor));
-      QCOMPARE(shown.pixelColor(at), QColor(Qt::red));
-    }
-    // Nothing else is red.
-    QCOMPARE(RedPixels(overview), static_cast<int>(std::size(kPoints)));
+    ShowsThePoints(overview, c.factor);
   }
 
   // Noise removal changes the sheet: the single points are noise, and the overview loses them.
@@ -180,6 +172,21 @@ class OverviewTests : public QObject {
   }
 
  private:
+  // Each point at its block, and nothing else red.
+  static void ShowsThePoints(OverviewWindow& overview, std::int64_t factor) {
+    const QImage shown = overview.grab().toImage();
+    QCOMPARE(overview.Factor(), factor);
+    const QRect image = overview.ImageRect();
+    QCOMPARE(image.size(), QSize(static_cast<int>(ReducedSide(1000, factor)),
+                                 static_cast<int>(ReducedSide(600, factor))));
+    for (const Point& p : kPoints) {
+      const QPoint at = image.topLeft() + QPoint(static_cast<int>((p.x - 1) / factor),
+                                                 static_cast<int>((600 - p.y) / factor));
+      QCOMPARE(shown.pixelColor(at), QColor(Qt::red));
+    }
+    QCOMPARE(RedPixels(overview), static_cast<int>(std::size(kPoints)));
+  }
+
   static int RedPixels(OverviewWindow& overview) {
     const QImage shown = overview.grab().toImage();
     int red = 0;
