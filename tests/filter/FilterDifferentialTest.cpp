@@ -10,6 +10,7 @@
 #include "core/Numbers.h"
 #include "core/Sheet.h"
 #include "filter/Filter.h"
+#include "filter/FilterBands.h"
 
 namespace corview {
 namespace {
@@ -149,7 +150,31 @@ TEST(FilterDifferential, FastMatchesReferenceOnSmallSheets) {
   }
 }
 
-// Large enough for the strict mode to split the sheet between two threads.
+// The fast filter sweeps wide sheets in bands of columns: with bands from one column up,
+// every run crosses band edges, forward and backward, in both modes.
+TEST(FilterDifferential, FastMatchesReferenceInBandsOfAnyWidth) {
+  const std::uint32_t seed = Seed();
+  std::mt19937 rng(seed + 3);
+  for (int i = 0; i < 600; ++i) {
+    const Shape shape = RandomShape(rng);
+    const Sheet original = RandomSheet(rng, shape.width, shape.height, shape.fill);
+    const std::string n = RandomN(rng, shape);
+    const std::int32_t band = Uniform(rng, 1, 4) == 4 ? Uniform(rng, 5, 40) : Uniform(rng, 1, 3);
+    for (const bool tolerant : {false, true}) {
+      const FilterMode mode = tolerant ? FilterMode::kTolerant : FilterMode::kStrict;
+      Sheet banded = original;
+      Sheet reference = original;
+      FilterSheetInBands(banded, mode, StrToInt(n), band);
+      FilterSheetReference(reference, mode, StrToInt(n));
+      ASSERT_TRUE(banded == reference)
+          << "seed " << seed << ", sheet " << i << " (" << shape.width << " x " << shape.height
+          << ", fill " << shape.fill << "), bands of " << band << ", N '" << n << "', "
+          << (tolerant ? "tolerant" : "strict") << ": " << FirstDifference(banded, reference);
+    }
+  }
+}
+
+// Sheets of many rows and points, where the memo of a diagonal is reused over many rows.
 TEST(FilterDifferential, FastMatchesReferenceOnLargeSheets) {
   const std::uint32_t seed = Seed();
   std::mt19937 rng(seed + 1);
