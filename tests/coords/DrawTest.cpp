@@ -412,8 +412,8 @@ TEST(DrawCoordFile, SumsAndFailuresAcrossPlottingBlocks) {
   const struct {
     int lines;
     bool fails_after;
-  } kCases[] = {{1, false},    {1023, false}, {1024, false}, {1025, false}, {5000, false},
-                {1023, true},  {1024, true},  {1025, true},  {2048, true},  {5000, true}};
+  } kCases[] = {{1, false},   {1023, false}, {1024, false}, {1025, false}, {5000, false},
+                {1023, true}, {1024, true},  {1025, true},  {2048, true},  {5000, true}};
   TempFolder folder;
   for (const auto& c : kCases) {
     std::string bytes = "3\r\n1\r\n";
