@@ -44,8 +44,7 @@
 // q of the same value k rows above it on that diagonal, step k + j of p tests the very
 // positions of step j of q, and step k of p matches (q is there). So when p's forward length
 // exceeds k, q's forward length is p's minus k, exactly when p's was below N, and at least
-// N - k otherwise, leaving at most k steps to test. Strict mode also carries the length of the
-// line down-left of each point, so no point reads its lower neighbours at all.
+// N - k otherwise, leaving at most k steps to test.
 
 namespace corview {
 namespace {
@@ -86,14 +85,13 @@ struct DiagonalMemo {
   std::int32_t diagonal = -1;
   std::int32_t row = 0;
   Key key = kNoKey;
-  std::int32_t forward = 0;    // its forward length, capped at N
-  std::int32_t down_left = 0;  // strict: the length of its line down-left of it, capped at N
+  std::int32_t forward = 0;  // its forward length, capped at N
 };
 
-template <bool kTolerant>
-class Sweep {
+// The tolerant mode, where a run may stray from the diagonal by a pixel at every step.
+class TolerantSweep {
  public:
-  Sweep(Sheet& sheet, std::int32_t n, std::int32_t band_columns)
+  TolerantSweep(Sheet& sheet, std::int32_t n, std::int32_t band_columns)
       : data_(sheet.Data()),
         width_(sheet.Width()),
         height_(sheet.Height()),
@@ -138,7 +136,7 @@ class Sweep {
         for (; next < count && points_[next] < piece_end; ++next) {
           const std::int32_t column = points_[next];
           std::uint8_t* p = row + std::ptrdiff_t{column} * 3;
-          if (!Decide(memo_[slot(column)], column, r, KeyAt(p), first)) Erase(p);
+          if (!Decide(memo_[slot(column)], column, r, KeyAt(p))) Erase(p);
         }
       }
     }
@@ -169,31 +167,14 @@ class Sweep {
   }
 
   // Records the point (c, r) in its diagonal's memo; returns false when it is to be erased.
-  // The memo starts empty in every band: in strict mode a point in the band's first column
-  // then walks its line down-left on the sheet as the earlier bands left it. Where that line
-  // is N long no point of it was erased, and where it is shorter the point goes either way.
-  bool Decide(DiagonalMemo& memo, std::int32_t c, std::int32_t r, Key key,
-              std::int32_t first) const {
+  // The memo starts empty in every band; a point then works its forward run out on the sheet.
+  bool Decide(DiagonalMemo& memo, std::int32_t c, std::int32_t r, Key key) const {
     const std::int32_t diagonal = c + r;
     const bool same = memo.diagonal == diagonal && memo.key == key;
     bool keep = true;
-    std::int32_t forward = 0;  // 0: not worked out
-    std::int32_t down_left = 0;
-    if constexpr (kTolerant) {
-      forward = ForwardLength(memo, same, c, r, key);
-      if (forward < n_) keep = forward + (BackwardLength(c, r, key, n_ - forward + 1) - 1) >= n_;
-    } else {
-      if (same && memo.row == r + 1) {
-        down_left = std::min(n_, memo.down_left + 1);
-      } else {
-        down_left = c == first && c > 0 ? BackwardLength(c, r, key, n_) : 1;
-      }
-      if (down_left < n_) {
-        forward = ForwardLength(memo, same, c, r, key);
-        keep = forward + (down_left - 1) >= n_;
-      }
-    }
-    memo = {diagonal, r, key, forward, down_left};
+    const std::int32_t forward = ForwardLength(memo, same, c, r, key);
+    if (forward < n_) keep = forward + (BackwardLength(c, r, key, n_ - forward + 1) - 1) >= n_;
+    memo = {diagonal, r, key, forward};
     return keep;
   }
 
@@ -217,25 +198,21 @@ class Sweep {
   }
 
   // The forward length of the point (c, r), given that its first `f` - 1 steps match; capped
-  // at N. Step f tests (c + f, r - f), under tolerance also its right, upper and upper right
-  // neighbours. Steps whose loads stay inside their rows go without bounds checks.
+  // at N. Step f tests (c + f, r - f) and its right, upper and upper right neighbours. Steps
+  // whose loads stay inside their rows go without bounds checks.
   std::int32_t Forward(std::int32_t c, std::int32_t r, Key key, std::int32_t f) const {
     const std::uint8_t* seed = data_ + r * stride_ + std::ptrdiff_t{c} * 3;
     const std::ptrdiff_t up = -stride_;
     const std::ptrdiff_t step = 3 + up;
-    const std::int32_t inside = kTolerant ? std::min(width_ - 3 - c, r - 1)  //
-                                          : std::min(width_ - 2 - c, r);
+    const std::int32_t inside = std::min(width_ - 3 - c, r - 1);
     for (; f < n_ && f <= inside; ++f) {
       const std::uint8_t* p = seed + f * step;
       // Both pairs are tested, without a branch between them (int: clang would want ||).
-      const bool match =
-          kTolerant ? PairHolds(p, key) | int{PairHolds(p + up, key)} : OneHolds(p, key);
-      if (!match) return f;
+      if (!(PairHolds(p, key) | int{PairHolds(p + up, key)})) return f;
     }
     for (; f < n_; ++f) {
-      if (Holds(c + f, r - f, key)) continue;
-      if (kTolerant && (Holds(c + f + 1, r - f, key) || Holds(c + f, r - f - 1, key) ||
-                        Holds(c + f + 1, r - f - 1, key))) {
+      if (Holds(c + f, r - f, key) || Holds(c + f + 1, r - f, key) ||
+          Holds(c + f, r - f - 1, key) || Holds(c + f + 1, r - f - 1, key)) {
         continue;
       }
       return f;
@@ -244,25 +221,21 @@ class Sweep {
   }
 
   // The backward length of the point (c, r) on the sheet as it stands, capped at `limit`.
-  // Step b tests (c - b, r + b), under tolerance also its left, lower and lower left
-  // neighbours; their loads end at most at column c - b + 1, inside the row.
+  // Step b tests (c - b, r + b) and its left, lower and lower left neighbours; their loads
+  // end at most at column c - b + 1, inside the row.
   std::int32_t BackwardLength(std::int32_t c, std::int32_t r, Key key, std::int32_t limit) const {
     const std::uint8_t* seed = data_ + r * stride_ + std::ptrdiff_t{c} * 3;
     const std::ptrdiff_t down = stride_;
     const std::ptrdiff_t step = down - 3;
-    const std::int32_t inside = kTolerant ? std::min(c - 1, height_ - 2 - r)  //
-                                          : std::min(c, height_ - 1 - r);
+    const std::int32_t inside = std::min(c - 1, height_ - 2 - r);
     std::int32_t b = 1;
     for (; b < limit && b <= inside; ++b) {
       const std::uint8_t* p = seed + b * step;
-      const bool match =
-          kTolerant ? PairHolds(p - 3, key) | int{PairHolds(p - 3 + down, key)} : OneHolds(p, key);
-      if (!match) return b;
+      if (!(PairHolds(p - 3, key) | int{PairHolds(p - 3 + down, key)})) return b;
     }
     for (; b < limit; ++b) {
-      if (Holds(c - b, r + b, key)) continue;
-      if (kTolerant && (Holds(c - b - 1, r + b, key) || Holds(c - b, r + b + 1, key) ||
-                        Holds(c - b - 1, r + b + 1, key))) {
+      if (Holds(c - b, r + b, key) || Holds(c - b - 1, r + b, key) ||
+          Holds(c - b, r + b + 1, key) || Holds(c - b - 1, r + b + 1, key)) {
         continue;
       }
       return b;
@@ -280,12 +253,109 @@ class Sweep {
   std::vector<std::int32_t> points_;  // the columns of the points of one row of the band
 };
 
+// Strict mode needs no runs at all: a point goes exactly when the whole line of its value
+// through it is shorter than N. Sweeping a band from the bottom row up, each point learns the
+// length of its line down-left of it from the point below-left, which the row below recorded;
+// when the point above-right does not continue the line, the point is the line's top, the
+// length is the line's whole length, and a line shorter than N is erased then, the top and
+// the points below it. The points of a line are erased only once its top is met, so until
+// then the line below stands as it was. A line that crosses into a band from the band to its
+// left is counted on the sheet: its points there are still in place, as its top was not met.
+class StrictSweep {
+ public:
+  StrictSweep(Sheet& sheet, std::int32_t n, std::int32_t band_columns)
+      : data_(sheet.Data()),
+        width_(sheet.Width()),
+        height_(sheet.Height()),
+        stride_(static_cast<std::ptrdiff_t>(sheet.RowBytes())),
+        n_(n),
+        band_(std::min(width_, band_columns)),
+        below_(static_cast<std::size_t>(band_)),
+        here_(static_cast<std::size_t>(band_)),
+        points_(static_cast<std::size_t>(band_) + kCollectSlack) {}
+
+  void Run() {
+    for (std::int32_t first = 0; first < width_; first += band_) {
+      SweepBand(first, std::min(first + band_, width_));
+    }
+  }
+
+ private:
+  void SweepBand(std::int32_t first, std::int32_t last) {
+    for (std::int32_t r = height_ - 1; r >= 0; --r) {
+      std::uint8_t* row = data_ + r * stride_;
+      // The row above is read next, at the points' up-right neighbours, and then swept: fetch
+      // it while this one is worked on.
+      if (r >= 2) {
+        const std::uint8_t* ahead = data_ + (r - 2) * stride_;
+        for (std::ptrdiff_t offset = std::ptrdiff_t{first} * 3; offset < std::ptrdiff_t{last} * 3;
+             offset += 64) {
+          Prefetch(ahead + offset);
+        }
+      }
+      const std::size_t count = CollectPoints(row, first, last, points_.data());
+      const bool has_below = r + 1 < height_;
+      const bool has_above = r > 0;
+      for (std::size_t i = 0; i < count; ++i) {
+        const std::int32_t c = points_[i];
+        std::uint8_t* p = row + std::ptrdiff_t{c} * 3;
+        const Key key = KeyAt(p);
+        std::int32_t length = 1;  // of the line from p down-left, p counted, capped at N
+        if (c > first) {
+          if (has_below && OneHolds(p + stride_ - 3, key)) {
+            length = std::min(n_, below_[static_cast<std::size_t>(c - 1 - first)] + 1);
+          }
+        } else if (c > 0) {
+          length = DownLeftOnSheet(c, r, key);
+        }
+        here_[static_cast<std::size_t>(c - first)] = length;
+        // Loads of four bytes end at most one byte into the next row, inside the sheet.
+        const bool continues = has_above && c + 1 < width_ && OneHolds(p - stride_ + 3, key);
+        if (!continues && length < n_) EraseLine(p, length);
+      }
+      std::swap(below_, here_);
+    }
+  }
+
+  std::int32_t DownLeftOnSheet(std::int32_t c, std::int32_t r, Key key) const {
+    std::int32_t length = 1;
+    for (; length < n_ && c - length >= 0 && r + length < height_; ++length) {
+      if (KeyAt(data_ + (r + length) * stride_ + std::ptrdiff_t{c - length} * 3) != key) break;
+    }
+    return length;
+  }
+
+  // Erases the line of `length` points whose top is at p.
+  void EraseLine(std::uint8_t* p, std::int32_t length) const {
+    for (std::int32_t k = 0; k < length; ++k, p += stride_ - 3) Erase(p);
+  }
+
+  static void Prefetch(const void* p) {
+#if defined(__GNUC__)
+    __builtin_prefetch(p);
+    asm volatile("" : : "r"(p));  // or the optimiser drops loops of prefetches as idle
+#else
+    (void)p;
+#endif
+  }
+
+  std::uint8_t* data_;
+  std::int32_t width_;
+  std::int32_t height_;
+  std::ptrdiff_t stride_;
+  std::int32_t n_;
+  std::int32_t band_;
+  std::vector<std::int32_t> below_;   // the lengths recorded at the points of the row below
+  std::vector<std::int32_t> here_;    // and of this row, by column in the band
+  std::vector<std::int32_t> points_;  // the columns of the points of one row of the band
+};
+
 // False when the sweep's memory cannot be had; the sheet is then unchanged.
-template <bool kTolerant>
+template <typename SweepKind>
 bool SweepSheet(Sheet& sheet, std::int32_t n, std::int32_t band_columns) {
-  std::unique_ptr<Sweep<kTolerant>> sweep;
+  std::unique_ptr<SweepKind> sweep;
   try {
-    sweep = std::make_unique<Sweep<kTolerant>>(sheet, n, band_columns);
+    sweep = std::make_unique<SweepKind>(sheet, n, band_columns);
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -303,8 +373,8 @@ void FilterSheetInBands(Sheet& sheet, FilterMode mode, std::int32_t min_length,
                         std::int32_t band_columns) {
   if (sheet.Empty() || min_length <= 1) return;
   const bool swept = mode == FilterMode::kTolerant
-                         ? SweepSheet<true>(sheet, min_length, std::max(band_columns, 1))
-                         : SweepSheet<false>(sheet, min_length, std::max(band_columns, 1));
+                         ? SweepSheet<TolerantSweep>(sheet, min_length, std::max(band_columns, 1))
+                         : SweepSheet<StrictSweep>(sheet, min_length, std::max(band_columns, 1));
   // The step-by-step scan needs no memory of its own.
   if (!swept) FilterSheetReference(sheet, mode, min_length);
 }
