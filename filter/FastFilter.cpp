@@ -168,14 +168,30 @@ class TolerantSweep {
 
   // Records the point (c, r) in its diagonal's memo; returns false when it is to be erased.
   // The memo starts empty in every band; a point then works its forward run out on the sheet.
+  //
+  // A point whose down-left neighbour q holds its value and was kept is kept without a
+  // backward run: q's first forward step is the point itself, so the point's forward length
+  // is q's less one (or at least N - 1), and its backward steps 2, 3, ... test what q's steps
+  // 1, 2, ... tested, below-left of q, which was final when q was decided; its step 1 finds
+  // q. So its backward length is at least q's plus one, within a cap one higher, and its
+  // combined length at least q's, which reached N.
   bool Decide(DiagonalMemo& memo, std::int32_t c, std::int32_t r, Key key) const {
     const std::int32_t diagonal = c + r;
     const bool same = memo.diagonal == diagonal && memo.key == key;
     bool keep = true;
     const std::int32_t forward = ForwardLength(memo, same, c, r, key);
-    if (forward < n_) keep = forward + (BackwardLength(c, r, key, n_ - forward + 1) - 1) >= n_;
+    if (forward < n_ && !DownLeftKept(c, r, key)) {
+      keep = forward + (BackwardLength(c, r, key, n_ - forward + 1) - 1) >= n_;
+    }
     memo = {diagonal, r, key, forward};
     return keep;
+  }
+
+  // Whether (c - 1, r + 1) holds key: it was decided before (c, r), and erased it would be
+  // white. The load ends one byte into column c, inside the row.
+  bool DownLeftKept(std::int32_t c, std::int32_t r, Key key) const {
+    return c > 0 && r + 1 < height_ &&
+           OneHolds(data_ + (r + 1) * stride_ + std::ptrdiff_t{c - 1} * 3, key);
   }
 
   std::int32_t ForwardLength(const DiagonalMemo& memo, bool same, std::int32_t c, std::int32_t r,
