@@ -45,7 +45,9 @@ std::size_t ReadBufferedPlainPoint(std::string_view bytes, std::int32_t& x, std:
 // at a time into a list of pixel addresses, then plotted in a tight loop that fetches the pixel
 // kFetchAhead points on, so that the misses of many points overlap and the parser never waits
 // on them. The plotting keeps the file's order, so that colours add up on a pixel as the lines
-// name it. Block size and distance were tuned on a 10000 x 10000 sheet of 10 million points.
+// name it. On 10000 x 10000 to 30000 x 30000 sheets this made parse and plot 1.6 to 2 times as
+// fast as fetching each pixel as its line is parsed; blocks of 256 or 4096 points and distances
+// of 8 or 32 did no better than 1024 and 16.
 constexpr std::size_t kBlockPoints = 1024;
 constexpr std::size_t kFetchAhead = 16;
 
