@@ -40,11 +40,11 @@
 // below-left on its line are erased only when that line is too short, and then the point
 // goes too).
 //
-// Run lengths are remembered per diagonal. For the last point p met on a diagonal and a point
-// q of the same value k rows above it on that diagonal, step k + j of p tests the very
-// positions of step j of q, and step k of p matches (q is there). So when p's forward length
-// exceeds k, q's forward length is p's minus k, exactly when p's was below N, and at least
-// N - k otherwise, leaving at most k steps to test.
+// The tolerant sweep remembers run lengths per diagonal. For the last point p met on a
+// diagonal and a point q of the same value k rows above it on that diagonal, step k + j of p
+// tests the very positions of step j of q, and step k of p matches (q is there). So when p's
+// forward length exceeds k, q's forward length is p's minus k, exactly when p's was below N,
+// and at least N - k otherwise, leaving at most k steps to test.
 
 namespace corview {
 namespace {
