@@ -67,7 +67,7 @@ std::size_t CollectPoints(const std::uint8_t* row, std::int32_t first, std::int3
 namespace point_scan {
 
 // The forms of CollectPoints. kVector uses the processor's 256-bit integer instructions
-// (AVX2), chosen when the program starts wherever the processor has them; kPlain is the
+// (AVX2), chosen at the first call wherever the processor has them; kPlain is the
 // 64-bit word scan of ForEachPoint, which runs everywhere.
 enum class Form { kPlain, kVector };
 // The best form this processor runs.
