@@ -174,11 +174,13 @@ TEST(FilterDifferential, FastMatchesReferenceInBandsOfAnyWidth) {
   }
 }
 
-// Sheets of many rows and points, where the memo of a diagonal is reused over many rows.
+// Sheets of many rows and points, where the memo of a diagonal is reused over many rows, and
+// one wider than a band of the sweep, whose runs cross the edge between its two bands.
 TEST(FilterDifferential, FastMatchesReferenceOnLargeSheets) {
   const std::uint32_t seed = Seed();
   std::mt19937 rng(seed + 1);
-  const Shape kShapes[] = {{2100, 2100, 0.03}, {4100, 1100, 0.01}};
+  const Shape kShapes[] = {
+      {2100, 2100, 0.03}, {4100, 1100, 0.01}, {kFilterBandColumns + 900, 24, 0.1}};
   for (const Shape& shape : kShapes) {
     const Sheet sheet = RandomSheet(rng, shape.width, shape.height, shape.fill);
     std::ostringstream what;
@@ -186,6 +188,28 @@ TEST(FilterDifferential, FastMatchesReferenceOnLargeSheets) {
     for (const char* n : {"5", "30"}) {
       CheckAgainstReference(sheet, n, false, what.str());
       CheckAgainstReference(sheet, n, true, what.str());
+    }
+  }
+}
+
+// A rising line of ten points across the edge between the sweep's first two bands, cut at
+// every place: with N = 10 it stays whole, with N = 11 it goes whole, in both modes.
+TEST(FilterDifferential, LinesAcrossTheEdgeOfABand) {
+  for (std::int32_t left = 1; left <= 9; ++left) {  // points left of the edge
+    for (const std::int32_t n : {10, 11}) {
+      for (const bool tolerant : {false, true}) {
+        Sheet sheet;
+        sheet.SetSize(kFilterBandColumns + 20, 12);
+        for (std::int32_t i = 0; i < 10; ++i) {
+          sheet.SetPixel(kFilterBandColumns - left + i, 10 - i, kRed);
+        }
+        FilterSheet(sheet, tolerant ? FilterMode::kTolerant : FilterMode::kStrict, n);
+        for (std::int32_t i = 0; i < 10; ++i) {
+          EXPECT_EQ(sheet.Pixel(kFilterBandColumns - left + i, 10 - i), n == 10 ? kRed : kWhite)
+              << left << " left of the edge, point " << i << ", N " << n
+              << (tolerant ? ", tolerant" : ", strict");
+        }
+      }
     }
   }
 }
