@@ -37,8 +37,8 @@ void ForEachReducedRow(const Sheet& sheet, std::int64_t factor, const ReducedRow
 // An index of the sheet from which a reduced image by any factor is made without scanning the
 // whole sheet again: a pyramid of power-of-two block sizes, each block holding its first point
 // (position and colour). Its finest level has blocks just large enough that it holds at most
-// `max_cells` of them, so it stays small on every sheet. Made anew after each change of the
-// sheet.
+// `max_cells` of them, so it stays small on every sheet. It answers for the sheet as it was
+// when built: after a change of the sheet it is built anew, or cleared until it is needed.
 class Overview {
  public:
   static constexpr std::int64_t kDefaultMaxCells = std::int64_t{1} << 20;
