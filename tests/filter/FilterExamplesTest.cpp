@@ -10,6 +10,7 @@
 #include "core/Numbers.h"
 #include "core/Sheet.h"
 #include "filter/Filter.h"
+#include "tests/filter/SparseOnSheet.h"
 
 namespace corview {
 namespace {
@@ -47,8 +48,8 @@ struct Implementation {
     }
   }
 };
-const Implementation kImplementations[] = {{"fast", FilterSheet},
-                                           {"reference", FilterSheetReference}};
+const Implementation kImplementations[] = {
+    {"fast", FilterSheet}, {"reference", FilterSheetReference}, {"sparse", FilterSheetSparse}};
 
 Sheet MakeSheet(std::int32_t width, std::int32_t height, const std::vector<Dot>& dots) {
   Sheet sheet;
