@@ -75,13 +75,18 @@ struct Memo {
   std::int32_t back = 0;
 };
 
-// A column within reach of the walk: where its points lie, and its cursor.
+// A column within reach of the walk: where its points lie.
 struct ColumnSlot {
   std::uint32_t column = kNone;
-  std::uint32_t cursor_for = kNone;  // the column of the walk the cursor was set for
   std::size_t begin = 0;
   std::size_t end = 0;
-  std::size_t cursor = 0;
+};
+
+// The place in one column within reach at which the walk, in column for_column, has got.
+struct Cursor {
+  std::uint32_t for_column = kNone;
+  const SparsePoint* at = nullptr;
+  const SparsePoint* end = nullptr;
 };
 
 // Enough entries that the diagonals of the columns within a run's reach rarely share one, and
@@ -102,6 +107,7 @@ class Walk {
         height_(height),
         n_(n),
         slots_(kSlots),
+        cursors_(2 * kReach + 1),
         memo_(MemoSize(points.size(), width, height)),
         memo_mask_(memo_.size() - 1) {}
 
@@ -196,73 +202,77 @@ class Walk {
     return b;
   }
 
-  std::int64_t RowAt(std::size_t i) const { return points_[i].row; }
-
   // Whether a point of the seed's value lies in column x at a row from `low` to `high`, which
-  // are at most two apart and not above the row c + r - x - 1.
-  bool Holds(std::int64_t x, std::int64_t low, std::int64_t high) {
+  // are at most two apart and not above the row c + r - x - 1 (see the top).
+  [[gnu::always_inline]] bool Holds(std::int64_t x, std::int64_t low, std::int64_t high) {
     const std::int64_t reach = x - column_;
-    if (reach > kReach || reach < -kReach) return HoldsFar(x, low, high);
-    if (x < 0) return false;
-    if (x > registered_) Register(x);
-    ColumnSlot& slot = slots_[static_cast<std::size_t>(x) & (kSlots - 1)];
-    if (slot.column != x) return false;
-    std::size_t i = slot.cursor;
-    if (slot.cursor_for != column_) {
-      slot.cursor_for = static_cast<std::uint32_t>(column_);
-      i = slot.begin;
+    if (reach > kReach || reach < -kReach) [[unlikely]] {
+      return HoldsFar(x, low, high);
     }
-    i = Advance(i, slot.end, diagonal_ - x - 1);
-    slot.cursor = i;
-    for (; i < slot.end && RowAt(i) < low; ++i) {
+    Cursor& cursor = cursors_[static_cast<std::size_t>(reach + kReach)];
+    if (cursor.for_column != column_) [[unlikely]] {
+      SetCursor(cursor, x);
     }
-    for (; i < slot.end && RowAt(i) <= high; ++i) {
-      if (points_[i].colour == colour_) return true;
+    const SparsePoint* p = cursor.at;
+    const std::int64_t top = diagonal_ - x - 1;
+    if (p != cursor.end && p->row < top) p = Advance(p + 1, cursor.end, top);
+    cursor.at = p;
+    for (; p != cursor.end && p->row <= high; ++p) {
+      if (p->row >= low && p->colour == colour_) return true;
     }
     return false;
   }
 
-  // The first index from i on, below end, whose row is at least `row`: a few steps, then
+  // The first point from p on, before end, whose row is at least `row`: a few steps, then
   // galloping, so that a cursor never costs more than the log of the points it passes.
-  std::size_t Advance(std::size_t i, std::size_t end, std::int64_t row) const {
-    for (int step = 0; step < 4; ++step, ++i) {
-      if (i >= end || RowAt(i) >= row) return i;
+  static const SparsePoint* Advance(const SparsePoint* p, const SparsePoint* end,
+                                    std::int64_t row) {
+    for (int step = 0; step < 8; ++step, ++p) {
+      if (p == end || p->row >= row) return p;
     }
-    std::size_t low = i;  // RowAt(low - 1) < row
-    std::size_t stride = 4;
-    while (low + stride < end && RowAt(low + stride) < row) {
-      low += stride + 1;
+    const auto before = [row](const SparsePoint& q) { return q.row < row; };
+    std::ptrdiff_t stride = 8;  // p[-1] lies before row
+    while (stride < end - p && before(p[stride])) {
+      p += stride + 1;
       stride *= 2;
     }
-    const std::size_t high = std::min(low + stride, end);
-    const auto first = points_.begin() + static_cast<std::ptrdiff_t>(low);
-    const auto last = points_.begin() + static_cast<std::ptrdiff_t>(high);
-    return low + static_cast<std::size_t>(std::partition_point(first, last,
-                                                               [row](const SparsePoint& p) {
-                                                                 return std::int64_t{p.row} < row;
-                                                               }) -
-                                          first);
+    return std::partition_point(p, p + std::min(stride, end - p), before);
   }
 
-  // Gives every column up to x a slot, passing the points once over the whole walk.
+  // Points the cursor of column x at the column's first point, for the column of the walk.
+  void SetCursor(Cursor& cursor, std::int64_t x) {
+    cursor.for_column = static_cast<std::uint32_t>(column_);
+    cursor.at = cursor.end = nullptr;
+    if (x < 0) return;
+    if (x > registered_) Register(x);
+    const ColumnSlot& slot = slots_[static_cast<std::size_t>(x) & (kSlots - 1)];
+    if (slot.column != x) return;
+    cursor.at = points_.data() + slot.begin;
+    cursor.end = points_.data() + slot.end;
+  }
+
+  // Gives every column up to x a slot, passing the points once over the whole walk; a column's
+  // end is found by galloping from its start.
   void Register(std::int64_t x) {
-    while (frontier_ < points_.size() && points_[frontier_].column <= x) {
-      const std::uint32_t column = points_[frontier_].column;
-      std::size_t end = frontier_ + 1;
-      std::size_t stride = 1;
-      while (end < points_.size() && points_[end].column == column) {
-        end = std::min(end + stride, points_.size());
-        stride *= 2;
+    const SparsePoint* const all = points_.data();
+    const std::size_t count = points_.size();
+    const auto in = [](std::uint32_t column) {
+      return [column](const SparsePoint& q) { return q.column == column; };
+    };
+    while (frontier_ < count && all[frontier_].column <= x) {
+      const std::uint32_t column = all[frontier_].column;
+      std::size_t inside = frontier_;  // the last point known to lie in the column
+      std::size_t outside = count;     // the first known not to, or the end
+      for (std::size_t stride = 1; inside + stride < count; stride *= 2) {
+        if (all[inside + stride].column != column) {
+          outside = inside + stride;
+          break;
+        }
+        inside += stride;
       }
-      // The column ends in (end - stride / 2 .. end]; the points there are sorted by column.
-      const auto from = points_.begin() + static_cast<std::ptrdiff_t>(frontier_);
-      const auto to = points_.begin() + static_cast<std::ptrdiff_t>(end);
-      end = frontier_ +
-            static_cast<std::size_t>(
-                std::partition_point(
-                    from, to, [column](const SparsePoint& p) { return p.column == column; }) -
-                from);
-      slots_[column & (kSlots - 1)] = {column, kNone, frontier_, end, frontier_};
+      const auto end = static_cast<std::size_t>(
+          std::partition_point(all + inside + 1, all + outside, in(column)) - all);
+      slots_[column & (kSlots - 1)] = {column, frontier_, end};
       frontier_ = end;
     }
     registered_ = x;
@@ -287,6 +297,7 @@ class Walk {
   std::int64_t height_;
   std::int64_t n_;
   std::vector<ColumnSlot> slots_;
+  std::vector<Cursor> cursors_;  // by column minus the walk's column, plus kReach
   std::vector<Memo> memo_;
   std::size_t memo_mask_;
   std::size_t frontier_ = 0;      // the first point whose column has no slot yet
