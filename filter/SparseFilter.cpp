@@ -1,10 +1,13 @@
 #include "filter/SparseFilter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <span>
+#include <thread>
 #include <vector>
 
 #include "core/Colour.h"
@@ -53,6 +56,17 @@
 //   length is 1; only a lost entry makes p measure it with a backward run on the sheet as it
 //   stands, which a point erased on its line makes too short, rightly, since p's line then is.
 //
+// Two threads. p's decision depends on the sheet as it was right of c and on the decisions of
+// the points in columns left of c below p (its backward run reads only rows below it); it
+// changes only p. So a lower band of rows, walked column by column on its own, reads only its
+// own points' decisions, and the sheet right of its column as it was; the upper band, walked
+// the same way, needs the lower band's decisions in the columns left of its own. The upper walk
+// enters column x only once the lower one is done with every column left of x: then all it
+// reads of the lower band is final, and the lower walk, reading only columns right of its own,
+// never sees a point the upper walk has erased. Each walk keeps its own memos, which hold only
+// points of its own band; as a band is a range of rows, q and p in one band have p's
+// down-left neighbour between them, in the band too.
+//
 // Memory: the points, kSlots column slots and a memo table of at most kMaxMemo entries.
 
 namespace corview {
@@ -63,6 +77,18 @@ constexpr std::int64_t kReach = 120;         // columns either side of the walk 
 constexpr std::size_t kSlots = 256;          // more than 2 * kReach + 1, a power of two
 constexpr std::size_t kMinMemo = 64;
 constexpr std::size_t kMaxMemo = std::size_t{1} << 18;  // 5 MiB
+
+// How far the walk of the lower band has got: every column below the value is done.
+using Progress = std::atomic<std::int64_t>;
+constexpr std::int64_t kAllDone = std::int64_t{1} << 40;
+
+// The upper band's walk waits here for the lower one; a short spin first, as the lower walk is
+// usually a column or so ahead.
+void WaitUntil(const Progress& done, std::int64_t column) {
+  for (int spins = 0; done.load(std::memory_order_acquire) < column; ++spins) {
+    if (spins >= 64) std::this_thread::yield();
+  }
+}
 
 // The last point met on one rising diagonal (column + row).
 struct Memo {
@@ -111,15 +137,26 @@ class Walk {
         memo_(MemoSize(points.size(), width, height)),
         memo_mask_(memo_.size() - 1) {}
 
-  void Run() {
+  // Decides the points in the rows [first_row, end_row), column by column. The walk of the
+  // lower band tells how far it has got through `done` (every column below the value is
+  // finished); the walk of the upper band waits on `wait_for` until the lower one is past the
+  // column before its own.
+  void Run(std::int64_t first_row, std::int64_t end_row, Progress* done, const Progress* wait_for) {
+    std::int64_t column = -1;
     for (SparsePoint& p : points_) {
-      if (p.colour == kWhite) continue;  // not a point
+      if (p.column != column) {
+        column = p.column;
+        if (done != nullptr) done->store(column, std::memory_order_release);
+        if (wait_for != nullptr) WaitUntil(*wait_for, column);
+      }
+      if (p.row < first_row || p.row >= end_row || p.colour == kWhite) continue;
       column_ = p.column;
       row_ = p.row;
       diagonal_ = std::int64_t{p.column} + p.row;
       colour_ = p.colour;
       if (!Decide()) p.colour = kWhite;
     }
+    if (done != nullptr) done->store(kAllDone, std::memory_order_release);
   }
 
  private:
@@ -309,15 +346,54 @@ class Walk {
   Colour colour_ = kWhite;
 };
 
+// Below this many points a second thread costs more than it saves.
+constexpr std::size_t kTwoThreadPoints = std::size_t{1} << 16;
+
+// The row that splits the points about in half, from a sample of them; 0 when there are too
+// few to share.
+std::int64_t SplitRow(std::span<const SparsePoint> points) {
+  if (points.size() < kTwoThreadPoints || std::thread::hardware_concurrency() < 2) return 0;
+  std::vector<std::uint32_t> rows;
+  const std::size_t stride = points.size() / 4096;
+  for (std::size_t i = 0; i < points.size(); i += stride) rows.push_back(points[i].row);
+  std::nth_element(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(rows.size() / 2),
+                   rows.end());
+  return rows[rows.size() / 2];
+}
+
+template <bool kTolerant>
+void FilterWalks(std::span<SparsePoint> points, std::int32_t width, std::int32_t height,
+                 std::int32_t n) {
+  constexpr std::int64_t kNoEnd = std::int64_t{1} << 32;
+  const std::int64_t split = SplitRow(points);
+  if (split > 0) {
+    Walk<kTolerant> lower(points, width, height, n);
+    Walk<kTolerant> upper(points, width, height, n);
+    Progress done{-1};
+    std::thread second;
+    try {
+      second = std::thread([&] { lower.Run(split, kNoEnd, &done, nullptr); });
+    } catch (const std::exception&) {
+      // No second thread to be had: one walk does it all, below.
+    }
+    if (second.joinable()) {
+      upper.Run(0, split, nullptr, &done);
+      second.join();
+      return;
+    }
+  }
+  Walk<kTolerant>(points, width, height, n).Run(0, kNoEnd, nullptr, nullptr);
+}
+
 }  // namespace
 
 void FilterSparsePoints(std::span<SparsePoint> points, std::int32_t width, std::int32_t height,
                         FilterMode mode, std::int32_t min_length) {
   if (points.empty() || min_length <= 1) return;
   if (mode == FilterMode::kTolerant) {
-    Walk<true>(points, width, height, min_length).Run();
+    FilterWalks<true>(points, width, height, min_length);
   } else {
-    Walk<false>(points, width, height, min_length).Run();
+    FilterWalks<false>(points, width, height, min_length);
   }
 }
 
