@@ -351,33 +351,32 @@ constexpr std::size_t kTwoThreadPoints = std::size_t{1} << 16;
 
 // The row that splits the points about in half, from a sample of them; 0 when there are too
 // few to share.
-std::int64_t SplitRow(std::span<const SparsePoint> points) {
+std::int32_t SplitRow(std::span<const SparsePoint> points) {
   if (points.size() < kTwoThreadPoints || std::thread::hardware_concurrency() < 2) return 0;
   std::vector<std::uint32_t> rows;
   const std::size_t stride = points.size() / 4096;
   for (std::size_t i = 0; i < points.size(); i += stride) rows.push_back(points[i].row);
   std::nth_element(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(rows.size() / 2),
                    rows.end());
-  return rows[rows.size() / 2];
+  return static_cast<std::int32_t>(rows[rows.size() / 2]);
 }
 
 template <bool kTolerant>
 void FilterWalks(std::span<SparsePoint> points, std::int32_t width, std::int32_t height,
-                 std::int32_t n) {
+                 std::int32_t n, std::int64_t split_row) {
   constexpr std::int64_t kNoEnd = std::int64_t{1} << 32;
-  const std::int64_t split = SplitRow(points);
-  if (split > 0) {
+  if (split_row > 0) {
     Walk<kTolerant> lower(points, width, height, n);
     Walk<kTolerant> upper(points, width, height, n);
     Progress done{-1};
     std::thread second;
     try {
-      second = std::thread([&] { lower.Run(split, kNoEnd, &done, nullptr); });
+      second = std::thread([&] { lower.Run(split_row, kNoEnd, &done, nullptr); });
     } catch (const std::exception&) {
       // No second thread to be had: one walk does it all, below.
     }
     if (second.joinable()) {
-      upper.Run(0, split, nullptr, &done);
+      upper.Run(0, split_row, nullptr, &done);
       second.join();
       return;
     }
@@ -389,11 +388,17 @@ void FilterWalks(std::span<SparsePoint> points, std::int32_t width, std::int32_t
 
 void FilterSparsePoints(std::span<SparsePoint> points, std::int32_t width, std::int32_t height,
                         FilterMode mode, std::int32_t min_length) {
+  FilterSparsePointsInBands(points, width, height, mode, min_length, SplitRow(points));
+}
+
+void FilterSparsePointsInBands(std::span<SparsePoint> points, std::int32_t width,
+                               std::int32_t height, FilterMode mode, std::int32_t min_length,
+                               std::int32_t split_row) {
   if (points.empty() || min_length <= 1) return;
   if (mode == FilterMode::kTolerant) {
-    FilterWalks<true>(points, width, height, min_length);
+    FilterWalks<true>(points, width, height, min_length, split_row);
   } else {
-    FilterWalks<false>(points, width, height, min_length);
+    FilterWalks<false>(points, width, height, min_length, split_row);
   }
 }
 

@@ -19,4 +19,11 @@ namespace corview {
 void FilterSparsePoints(std::span<SparsePoint> points, std::int32_t width, std::int32_t height,
                         FilterMode mode, std::int32_t min_length);
 
+// The same, with the rows above split_row decided by one thread and the rest by another (when
+// split_row is above 0 and a thread can be had). FilterSparsePoints splits where half the
+// points lie above; the tests split anywhere, as the result does not depend on it.
+void FilterSparsePointsInBands(std::span<SparsePoint> points, std::int32_t width,
+                               std::int32_t height, FilterMode mode, std::int32_t min_length,
+                               std::int32_t split_row);
+
 }  // namespace corview

@@ -8,6 +8,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Numbers.h"
@@ -83,6 +84,39 @@ TEST(SparseFilter, DiagonalsSharingAMemoEntryMatchTheReference) {
     std::ostringstream what;
     what << "seed " << seed << ", sheet " << i;
     for (std::int32_t n = 2; n <= 5; ++n) ExpectSameAsReference(sheet, n, what.str());
+  }
+}
+
+// Two threads share the rows: the result must not depend on where they are split, nor on how
+// far the one walk gets ahead of the other within what the split allows.
+TEST(SparseFilter, EverySplitBetweenTwoThreadsMatchesTheReference) {
+  const std::uint32_t seed = Seed();
+  std::mt19937 rng(seed + 13);
+  for (int i = 0; i < 150; ++i) {
+    Shape shape = RandomShape(rng);
+    if (shape.height < 2) std::swap(shape.width, shape.height);
+    const Sheet sheet = RandomSheet(rng, shape.width, shape.height, shape.fill);
+    const std::int32_t n = StrToInt(RandomN(rng, shape));
+    for (const FilterMode mode : kModes) {
+      Sheet reference = sheet;
+      FilterSheetReference(reference, mode, n);
+      const std::vector<SparsePoint> original = PointsOf(sheet);
+      for (std::int32_t split = 1; split < shape.height; ++split) {
+        std::vector<SparsePoint> points = original;
+        FilterSparsePointsInBands(points, shape.width, shape.height, mode, n, split);
+        std::string difference;
+        for (const SparsePoint& p : points) {
+          const Colour expected = reference.Pixel(static_cast<std::int32_t>(p.column),
+                                                  static_cast<std::int32_t>(p.row));
+          if (p.colour != expected && difference.empty()) {
+            difference = "(" + std::to_string(p.column) + "," + std::to_string(p.row) + ")";
+          }
+        }
+        ASSERT_EQ(difference, "") << "seed " << seed << ", sheet " << i << " (" << shape.width
+                                  << " x " << shape.height << "), N " << n << ", " << Name(mode)
+                                  << ", split at row " << split;
+      }
+    }
   }
 }
 
