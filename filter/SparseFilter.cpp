@@ -67,7 +67,8 @@
 // points of its own band; as a band is a range of rows, q and p in one band have p's
 // down-left neighbour between them, in the band too.
 //
-// Memory: the points, kSlots column slots and a memo table of at most kMaxMemo entries.
+// Memory beyond the points, per walk: kSlots column slots, 2 * kReach + 1 cursors and a memo
+// table of at most kMaxMemo entries.
 
 namespace corview {
 namespace {

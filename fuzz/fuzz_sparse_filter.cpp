@@ -2,7 +2,8 @@
 // one buffer (small, few colours, decoded from the input) and checks that they erase the same
 // points, or fail alike. The points are filtered once on their own grid and once moved into the
 // largest grid a header can name, against an edge or corner the input picks, where runs end as
-// they do at the small sheet's edges.
+// they do at the small sheet's edges, and once split between two threads at a row the input
+// picks.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -78,8 +79,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     p.column += dx;
     p.row += dy;
   }
+  // And split between two threads at a row the input picks.
+  std::vector<SparsePoint> banded = points;
+  const std::int32_t split = (flags >> 3) % original.Height();
   corview::FilterSparsePoints(small, original.Width(), original.Height(), mode, n);
   corview::FilterSparsePoints(large, kLargest, kLargest, mode, n);
+  corview::FilterSparsePointsInBands(banded, original.Width(), original.Height(), mode, n, split);
 
   for (std::size_t i = 0; i < points.size(); ++i) {
     const SparsePoint& p = points[i];
@@ -91,6 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (large[i].column != p.column + dx || large[i].row != p.row + dy ||
         large[i].colour != expected) {
+      std::abort();
+    }
+    if (banded[i].column != p.column || banded[i].row != p.row || banded[i].colour != expected) {
       std::abort();
     }
   }
