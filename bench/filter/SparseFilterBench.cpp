@@ -2,13 +2,14 @@
 // over the same sheet in one buffer, and 10^8 points on a 1,000,000 x 1,000,000 grid, which no
 // buffer can hold. Both modes, N = 5.
 //
-//   sparse_filter_bench [--benchmark_filter=...]     (--benchmark_filter=10000 skips 10^8)
+//   sparse_filter_bench [--benchmark_filter=...]     (--benchmark_filter=/10000/ skips 10^8)
 //
 // The points are made in memory, column by column, already in the order the filter takes them
 // (see MakePoints), never written to disk. After the runs it prints a summary: for every case
-// the best wall time of its repetitions, nanoseconds per point, the filter over the points as a
-// multiple of the one over the buffer, and memory: the points themselves (12 bytes each) and
-// the peak resident memory that the filter adds on top of them (VmHWM reset before each run).
+// the best wall and CPU time of its repetitions, wall nanoseconds per point, the filter over
+// the points as a multiple of the one over the buffer (both may use two threads; the CPU time
+// counts both), and memory: the points themselves (12 bytes each) and the peak resident memory
+// that the filter adds on top of them (VmHWM reset before each run).
 
 #include <benchmark/benchmark.h>
 
@@ -163,6 +164,7 @@ class Collector : public benchmark::ConsoleReporter {
  public:
   struct Best {
     double wall = 0;
+    double cpu = 0;  // all threads
     double points = 0;
     double kept = 0;
     double extra_mib = 0;
@@ -174,11 +176,12 @@ class Collector : public benchmark::ConsoleReporter {
         const auto it = run.counters.find(name);
         return it == run.counters.end() ? 0.0 : static_cast<double>(it->second);
       };
-      const Best now{run.GetAdjustedRealTime(), counter("points"), counter("kept"),
-                     counter("extra_MiB")};
+      const Best now{run.GetAdjustedRealTime(), run.GetAdjustedCPUTime(), counter("points"),
+                     counter("kept"), counter("extra_MiB")};
       const auto [it, fresh] = best.emplace(run.run_name.function_name, now);
       if (!fresh) {
         it->second.wall = std::min(it->second.wall, now.wall);
+        it->second.cpu = std::min(it->second.cpu, now.cpu);
         it->second.extra_mib = std::max(it->second.extra_mib, now.extra_mib);
       }
     }
@@ -188,9 +191,9 @@ class Collector : public benchmark::ConsoleReporter {
 };
 
 void PrintSummary(const std::map<std::string, Collector::Best>& best) {
-  std::printf("\nBest of the repetitions, wall time; N = %d.\n", kMinLength);
-  std::printf("%-26s %11s %9s %8s %9s %10s %9s %9s\n", "case", "points", "kept", "ms", "ns/point",
-              "vs buffer", "points MiB", "+filter MiB");
+  std::printf("\nBest of the repetitions; cpu = CPU time of all threads; N = %d.\n", kMinLength);
+  std::printf("%-24s %10s %9s %8s %8s %9s %10s %10s %11s\n", "case", "points", "kept", "ms",
+              "cpu ms", "ns/point", "vs buffer", "points MiB", "+filter MiB");
   for (const Grid* grid : {&kSmall, &kLarge}) {
     for (const bool tolerant : {false, true}) {
       const std::string mode = tolerant ? "tolerant" : "strict";
@@ -199,8 +202,8 @@ void PrintSummary(const std::map<std::string, Collector::Best>& best) {
         if (it == best.end()) continue;
         const Collector::Best& b = it->second;
         const double ns = b.wall * 1e6 / b.points;
-        std::printf("%-26s %11.0f %9.0f %8.1f %9.2f", it->first.c_str(), b.points, b.kept, b.wall,
-                    ns);
+        std::printf("%-24s %10.0f %9.0f %8.1f %8.1f %9.2f", it->first.c_str(), b.points, b.kept,
+                    b.wall, b.cpu, ns);
         const auto dense = best.find(std::string("buffer/") + grid->name + "/" + mode);
         if (std::string(form) == "points" && dense != best.end()) {
           std::printf(" %10.2f", b.wall / dense->second.wall);
@@ -208,9 +211,9 @@ void PrintSummary(const std::map<std::string, Collector::Best>& best) {
           std::printf(" %10s", "-");
         }
         if (std::string(form) == "points") {
-          std::printf(" %9.1f %9.1f\n", b.points * sizeof(SparsePoint) / 1048576.0, b.extra_mib);
+          std::printf(" %10.1f %11.1f\n", b.points * sizeof(SparsePoint) / 1048576.0, b.extra_mib);
         } else {
-          std::printf(" %9s %9s\n", "-", "-");
+          std::printf(" %10s %11s\n", "-", "-");
         }
       }
     }
@@ -224,12 +227,14 @@ void Register() {
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3)
         ->Repetitions(3)
-        ->UseRealTime();
+        ->UseRealTime()
+        ->MeasureProcessCPUTime();
     benchmark::RegisterBenchmark(("points/10000/" + mode).c_str(), Sparse, kSmall, tolerant)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3)
         ->Repetitions(3)
-        ->UseRealTime();
+        ->UseRealTime()
+        ->MeasureProcessCPUTime();
   }
   for (const bool tolerant : {false, true}) {
     const std::string mode = tolerant ? "tolerant" : "strict";
@@ -237,7 +242,8 @@ void Register() {
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1)
         ->Repetitions(3)
-        ->UseRealTime();
+        ->UseRealTime()
+        ->MeasureProcessCPUTime();
   }
 }
 
