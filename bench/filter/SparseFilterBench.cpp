@@ -202,7 +202,8 @@ void PrintSummary(const std::map<std::string, Collector::Best>& best) {
         if (it == best.end()) continue;
         const Collector::Best& b = it->second;
         const double ns = b.wall * 1e6 / b.points;
-        std::printf("%-24s %10.0f %9.0f %8.1f %8.1f %9.2f", it->first.c_str(), b.points, b.kept,
+        std::printf("%-24s %10.0f %9s %8.1f %8.1f %9.2f", it->first.c_str(), b.points,
+                    b.kept > 0 ? std::to_string(static_cast<std::int64_t>(b.kept)).c_str() : "-",
                     b.wall, b.cpu, ns);
         const auto dense = best.find(std::string("buffer/") + grid->name + "/" + mode);
         if (std::string(form) == "points" && dense != best.end()) {
