@@ -252,10 +252,26 @@ class Walk {
       SetCursor(cursor, x);
     }
     const SparsePoint* p = cursor.at;
+    const SparsePoint* const end = cursor.end;
     const std::int64_t top = diagonal_ - x - 1;
-    if (p != cursor.end && p->row < top) p = Advance(p + 1, cursor.end, top);
+    // Where the column goes on for a few points, without a branch that depends on the rows:
+    // the rows are sorted, so those of the next four that lie above `top` are a prefix.
+    if (end - p >= 4) [[likely]] {
+      const auto above = [top](const SparsePoint& q) { return int{q.row < top}; };
+      const int ahead = above(p[0]) + above(p[1]) + above(p[2]) + above(p[3]);
+      p += ahead;
+      if (ahead == 4) p = Advance(p, end, top);
+    } else if (p != end && p->row < top) {
+      p = Advance(p + 1, end, top);
+    }
     cursor.at = p;
-    for (; p != cursor.end && p->row <= high; ++p) {
+    if (end - p >= 3) [[likely]] {
+      const auto holds = [&](const SparsePoint& q) {
+        return int{q.row >= low} & int{q.row <= high} & int{q.colour == colour_};
+      };
+      return (holds(p[0]) | holds(p[1]) | holds(p[2])) != 0;
+    }
+    for (; p != end && p->row <= high; ++p) {
       if (p->row >= low && p->colour == colour_) return true;
     }
     return false;
