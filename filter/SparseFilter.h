@@ -14,8 +14,8 @@ namespace corview {
 // same sheet held in one buffer, by setting their colour to white in place; nothing moves. A
 // min_length of 1 or less erases nothing.
 //
-// Time and memory follow the points, never the grid: besides the points it needs 10 MiB at
-// most, whatever width and height are. It may use a second thread.
+// Time and memory follow the points, never the grid: besides the points it needs about 10 MiB
+// at most, whatever width and height are. It may use a second thread.
 void FilterSparsePoints(std::span<SparsePoint> points, std::int32_t width, std::int32_t height,
                         FilterMode mode, std::int32_t min_length);
 
