@@ -1,0 +1,128 @@
+#include "cordot/Sequence.h"
+
+#include <htslib/bgzf.h>
+#include <htslib/hfile.h>
+#include <htslib/hts.h>
+#include <htslib/kseq.h>
+
+#include <array>
+#include <cerrno>
+#include <memory>
+
+#include "core/WindowsErrors.h"
+
+namespace corview {
+namespace {
+
+// kseq reads through this function: a failed read (a damaged gzip stream, an I/O error) ends
+// the stream like its end would, and is remembered, so that the parser never sees -1.
+struct Source {
+  BGZF* file;
+  bool failed;
+};
+
+int ReadSource(Source* source, void* buffer, int bytes) {
+  const ssize_t got = bgzf_read(source->file, buffer, static_cast<std::size_t>(bytes));
+  if (got < 0) {
+    source->failed = true;
+    return 0;
+  }
+  return static_cast<int>(got);
+}
+
+}  // namespace
+}  // namespace corview
+
+// The FASTA and FASTQ parser of htslib, over the source above. Its code is the library's and is
+// written for C's conversions.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wconversion"
+KSEQ_INIT(corview::Source*, corview::ReadSource)
+#pragma GCC diagnostic pop
+
+namespace corview {
+namespace {
+
+constexpr std::array<std::uint8_t, 256> MakeCodes() {
+  std::array<std::uint8_t, 256> codes{};
+  codes.fill(kNoBase);
+  codes['A'] = codes['a'] = 0;
+  codes['C'] = codes['c'] = 1;
+  codes['G'] = codes['g'] = 2;
+  codes['T'] = codes['t'] = 3;
+  return codes;
+}
+constexpr std::array<std::uint8_t, 256> kCodes = MakeCodes();
+
+[[noreturn]] void Fail(const std::string& file_name, const std::string& why) {
+  throw SequenceError(file_name + ": " + why);
+}
+
+struct CloseBgzf {
+  void operator()(BGZF* file) const { bgzf_close(file); }
+};
+struct DestroyKseq {
+  void operator()(kseq_t* seq) const { kseq_destroy(seq); }
+};
+
+// Opens the file and makes sure that it holds FASTA or FASTQ before anything is parsed: the
+// parser itself skips every byte up to a '>' or an '@' and would take any file for one.
+std::unique_ptr<BGZF, CloseBgzf> Open(const std::string& file_name) {
+  errno = 0;
+  hFILE* raw = hopen(file_name.c_str(), "r");
+  if (raw == nullptr) ThrowInOutError(errno != 0 ? errno : ENOENT, file_name);
+  htsFormat format{};
+  if (hts_detect_format2(raw, file_name.c_str(), &format) < 0) {
+    const int error = errno;
+    hclose_abruptly(raw);
+    ThrowInOutError(error != 0 ? error : EIO, file_name);
+  }
+  if (format.format != fasta_format && format.format != fastq_format) {
+    hclose_abruptly(raw);
+    Fail(file_name, format.format == empty_format ? "the file is empty"
+                                                  : "not a FASTA or FASTQ file");
+  }
+  BGZF* file = bgzf_hopen(raw, "r");
+  if (file == nullptr) {
+    hclose_abruptly(raw);
+    Fail(file_name, "cannot be read as FASTA or FASTQ");
+  }
+  return std::unique_ptr<BGZF, CloseBgzf>(file);
+}
+
+void Append(Sequence& sequence, const kstring_t& letters) {
+  sequence.record_starts.push_back(sequence.codes.size());
+  const std::size_t old_size = sequence.codes.size();
+  sequence.codes.resize(old_size + letters.l);
+  std::uint8_t* out = sequence.codes.data() + old_size;
+  const auto* in = reinterpret_cast<const unsigned char*>(letters.s);
+  for (std::size_t i = 0; i < letters.l; ++i) out[i] = kCodes[in[i]];
+}
+
+}  // namespace
+
+Sequence ReadSequenceFile(const std::string& file_name, const std::optional<std::string>& record) {
+  const auto file = Open(file_name);
+  Source source{file.get(), false};
+  const std::unique_ptr<kseq_t, DestroyKseq> seq(kseq_init(&source));
+  if (seq == nullptr) throw std::bad_alloc();
+
+  Sequence sequence;
+  bool found = false;
+  for (;;) {
+    const int status = kseq_read(seq.get());
+    if (status == -1) break;
+    if (status == -2) Fail(file_name, "a FASTQ record whose quality line does not match");
+    if (status < -2) Fail(file_name, "a record too long to read");
+    if (record && *record != std::string(seq->name.s, seq->name.l)) continue;
+    Append(sequence, seq->seq);
+    found = true;
+    if (record) break;
+  }
+  if (source.failed) Fail(file_name, "the file is damaged or cannot be read to its end");
+  if (record && !found) Fail(file_name, "no record named '" + *record + "'");
+  if (!found) Fail(file_name, "no FASTA or FASTQ record");
+  return sequence;
+}
+
+}  // namespace corview
