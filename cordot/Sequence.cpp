@@ -1,8 +1,7 @@
 #include "cordot/Sequence.h"
 
 #include <htslib/bgzf.h>
-#include <htslib/hfile.h>
-#include <htslib/hts.h>
+#include <htslib/hts_log.h>
 #include <htslib/kseq.h>
 
 #include <array>
@@ -66,28 +65,21 @@ struct DestroyKseq {
 };
 
 // Opens the file and makes sure that it holds FASTA or FASTQ before anything is parsed: the
-// parser itself skips every byte up to a '>' or an '@' and would take any file for one.
+// parser itself skips every byte up to a '>' or an '@' and would take any file for one. Blank
+// lines before the first record are allowed.
 std::unique_ptr<BGZF, CloseBgzf> Open(const std::string& file_name) {
   errno = 0;
-  hFILE* raw = hopen(file_name.c_str(), "r");
-  if (raw == nullptr) ThrowInOutError(errno != 0 ? errno : ENOENT, file_name);
-  htsFormat format{};
-  if (hts_detect_format2(raw, file_name.c_str(), &format) < 0) {
-    const int error = errno;
-    hclose_abruptly(raw);
-    ThrowInOutError(error != 0 ? error : EIO, file_name);
+  std::unique_ptr<BGZF, CloseBgzf> file(bgzf_open(file_name.c_str(), "r"));
+  if (file == nullptr) ThrowInOutError(errno != 0 ? errno : EIO, file_name);
+  int next = bgzf_peek(file.get());
+  while (next == ' ' || next == '\t' || next == '\r' || next == '\n') {
+    if (bgzf_getc(file.get()) < 0) break;
+    next = bgzf_peek(file.get());
   }
-  if (format.format != fasta_format && format.format != fastq_format) {
-    hclose_abruptly(raw);
-    Fail(file_name, format.format == empty_format ? "the file is empty"
-                                                  : "not a FASTA or FASTQ file");
-  }
-  BGZF* file = bgzf_hopen(raw, "r");
-  if (file == nullptr) {
-    hclose_abruptly(raw);
-    Fail(file_name, "cannot be read as FASTA or FASTQ");
-  }
-  return std::unique_ptr<BGZF, CloseBgzf>(file);
+  if (next == -1) Fail(file_name, "the file is empty");
+  if (next < -1) Fail(file_name, "the file is damaged or cannot be read to its end");
+  if (next != '>' && next != '@') Fail(file_name, "not a FASTA or FASTQ file");
+  return file;
 }
 
 void Append(Sequence& sequence, const kstring_t& letters) {
@@ -102,6 +94,8 @@ void Append(Sequence& sequence, const kstring_t& letters) {
 }  // namespace
 
 Sequence ReadSequenceFile(const std::string& file_name, const std::optional<std::string>& record) {
+  // The library would print its own account of a damaged file; ours names the file.
+  hts_set_log_level(HTS_LOG_OFF);
   const auto file = Open(file_name);
   Source source{file.get(), false};
   const std::unique_ptr<kseq_t, DestroyKseq> seq(kseq_init(&source));

@@ -21,7 +21,8 @@ void WordsAt(const Sequence& sequence, int word, bool reverse, std::uint64_t fir
   std::uint64_t forward = 0, backward = 0;
   std::uint64_t run = 0;  // letters A, C, G, T of one record ending at p
   for (std::uint64_t p = first; p < end; ++p) {
-    if (next_start != starts.end() && *next_start == p) {
+    // Records without letters start where the next one does.
+    while (next_start != starts.end() && *next_start == p) {
       run = 0;
       ++next_start;
     }
