@@ -66,10 +66,9 @@ int RunCordot(const CordotOptions& options, std::ostream& err, bool show_progres
       }
       b_length = sequence.Length();
       progress.Update("indexing B", 0, 1);
-      return WordIndex(sequence, plot.word);
+      return WordIndex(sequence, plot.word, plot.max_repeats);
     }();
 
-    std::uint64_t skipped = 0;
     ForFile(options.out_file, [&] {
       TextWriter out(options.out_file);
       out.WriteLine(std::to_string(ScaledLength(a.Length(), plot.scale)));
@@ -78,7 +77,7 @@ int RunCordot(const CordotOptions& options, std::ostream& err, bool show_progres
       out.Close();
     });
     progress.Clear();
-    if (plot.max_repeats != 0) skipped = b.WordsOccurringMoreThan(plot.max_repeats);
+    const std::uint64_t skipped = b.Repeats();
     if (skipped != 0) {
       err << "cordot: " << skipped << (skipped == 1 ? " word occurs" : " words occur")
           << " more than " << plot.max_repeats << " times in " << options.b_file

@@ -11,7 +11,7 @@
 namespace corview {
 namespace {
 
-constexpr std::size_t kBlock = 4096;
+constexpr std::size_t kBlock = 2048;
 // Room for one point line: two numbers of at most ten digits, the comma, CR LF.
 constexpr std::size_t kMaxLine = 24;
 
@@ -46,6 +46,7 @@ std::uint64_t WriteDotPlot(const Sequence& a, const WordIndex& b, const DotPlotO
   std::vector<std::uint64_t> words(kBlock);
   std::vector<std::uint8_t> valid(kBlock);
   std::vector<std::size_t> buckets(kBlock);
+  std::vector<WordIndex::Range> ranges(kBlock);
   std::uint64_t points = 0;
 
   // With a scale above 1 the pixels of a column gather from `scale` positions of A, each pixel
@@ -62,14 +63,38 @@ std::uint64_t WriteDotPlot(const Sequence& a, const WordIndex& b, const DotPlotO
     rows.clear();
   };
 
+  // Along a diagonal of similar sequences the next word of A is most often the next word of B
+  // along the same diagonal, and found nowhere else in B: then the index need not be asked.
+  // The diagonal is y - x on the forward strand and x + y on the reverse one, where matches
+  // run the other way; it is taken from the last single match of the block before.
+  std::vector<std::uint64_t> only(kBlock);  // the one match, where the diagonal gave it
+  std::int64_t diagonal = -1;
+  bool on_diagonal = false;
+  const auto along = [&](std::uint64_t x) {
+    const auto at = static_cast<std::int64_t>(x);
+    return options.reverse ? diagonal - at : diagonal + at;
+  };
+
   for (std::uint64_t first = 0; first < a.Length(); first += kBlock) {
     const auto count =
         static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, a.Length() - first));
     WordsAt(a, options.word, options.reverse, first, count, words.data(), valid.data());
-    // Every bucket's bounds on their way from memory before the first is looked into.
+    for (std::size_t i = 0; i < count && on_diagonal; ++i) {
+      const std::int64_t y = along(first + i);
+      if (valid[i] && y >= 0 && b.OnlyAt(static_cast<std::uint64_t>(y), words[i])) {
+        only[i] = static_cast<std::uint64_t>(y);
+        valid[i] = 2;
+      }
+    }
+    // The other lookups of the block go step by step, each step's reads under way for every
+    // word before the next step needs the first of them.
     for (std::size_t i = 0; i < count; ++i) {
       buckets[i] = b.Bucket(words[i]);
-      if (valid[i]) __builtin_prefetch(b.BucketStart(buckets[i]));
+      if (valid[i] == 1) b.PrefetchBounds(buckets[i]);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      ranges[i] = valid[i] == 1 ? b.Bounds(buckets[i]) : WordIndex::Range{0, 0};
+      b.PrefetchEntries(ranges[i]);
     }
     for (std::size_t i = 0; i < count; ++i) {
       const std::uint64_t x = first + i;
@@ -78,14 +103,29 @@ std::uint64_t WriteDotPlot(const Sequence& a, const WordIndex& b, const DotPlotO
         column = x / scale;
       }
       if (!valid[i]) continue;
-      const std::span<const std::uint32_t> found = b.FindIn(buckets[i], words[i]);
-      if (found.empty() || found.size() > cap) continue;
+      std::span<const WordIndex::Entry> found;
+      WordIndex::Entry single;
+      if (valid[i] == 2) {
+        single.position = static_cast<std::uint32_t>(only[i]);
+        found = {&single, 1};
+      } else {
+        found = b.FindIn(ranges[i], words[i]);
+        if (found.empty() || found.size() > cap) continue;
+      }
+      if (found.size() == 1) {
+        const auto at = static_cast<std::int64_t>(x);
+        const auto y = static_cast<std::int64_t>(found[0].position);
+        diagonal = options.reverse ? y + at : y - at;
+        on_diagonal = true;
+      }
       if (scale == 1) {
         const Column lines(x + 1);
-        for (auto p = found.rbegin(); p != found.rend(); ++p) lines.Write(out, std::uint64_t{*p} + 1);
+        for (auto e = found.rbegin(); e != found.rend(); ++e) {
+          lines.Write(out, std::uint64_t{e->position} + 1);
+        }
         points += found.size();
       } else {
-        for (const std::uint32_t p : found) rows.push_back(p / scale);
+        for (const WordIndex::Entry& e : found) rows.push_back(e.position / scale);
       }
     }
     progress.Update("comparing", first + count, a.Length());

@@ -10,23 +10,35 @@ namespace {
 
 // Words are computed a block of positions at a time.
 constexpr std::size_t kBlock = 4096;
+// Buckets are 2^(bits of the number of words - kBucketBitsBelow): 4 to 8 words a bucket. Their
+// bounds (half a byte a word) then mostly stay in the cache, and a lookup costs one read from
+// memory, of a bucket's entries, which lie in one or two cache lines.
+constexpr int kBucketBitsBelow = 3;
 
+// Calls visit(positions, words, count) for the words of `sequence`, a block at a time.
 template <typename Visit>
-void ForEachWord(const Sequence& sequence, int word, Visit&& visit) {
+void ForEachWordBlock(const Sequence& sequence, int word, Visit&& visit) {
   std::vector<std::uint64_t> words(kBlock);
   std::vector<std::uint8_t> valid(kBlock);
+  std::vector<std::uint32_t> positions(kBlock);
   for (std::uint64_t first = 0; first < sequence.Length(); first += kBlock) {
-    const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, sequence.Length() - first));
+    const auto count =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, sequence.Length() - first));
     WordsAt(sequence, word, false, first, count, words.data(), valid.data());
+    std::size_t kept = 0;
     for (std::size_t i = 0; i < count; ++i) {
-      if (valid[i]) visit(static_cast<std::uint32_t>(first + i), words[i]);
+      words[kept] = words[i];
+      positions[kept] = static_cast<std::uint32_t>(first + i);
+      kept += valid[i];
     }
+    visit(positions.data(), words.data(), kept);
   }
 }
 
 }  // namespace
 
-WordIndex::WordIndex(const Sequence& sequence, int word) : word_(word) {
+WordIndex::WordIndex(const Sequence& sequence, int word, std::uint64_t max_repeats)
+    : word_(word), length_(sequence.Length()), unique_(sequence.Length() / 64 + 1, 0) {
   // Two bits a letter; one word more so that a word can always be read from two.
   letters_.assign(sequence.Length() / 32 + 2, 0);
   for (std::uint64_t p = 0; p < sequence.Length(); ++p) {
@@ -34,26 +46,42 @@ WordIndex::WordIndex(const Sequence& sequence, int word) : word_(word) {
     letters_[p / 32] |= code << (62 - 2 * (p % 32));
   }
 
-  std::uint64_t count = 0;
-  ForEachWord(sequence, word, [&](std::uint32_t, std::uint64_t) { ++count; });
-  // About one position a bucket, and never more buckets than there are different words.
-  const int bits = std::clamp(static_cast<int>(std::bit_width(count)) - 1, 1, std::min(2 * word, 30));
+  // Sized by the letters, which bound the words from above: one pass over them fewer.
+  const int bits = std::clamp(static_cast<int>(std::bit_width(sequence.Length())) - kBucketBitsBelow,
+                              1, std::min(2 * word, 30));
   shift_ = 64 - bits;
   starts_.assign((std::size_t{1} << bits) + 1, 0);
-  ForEachWord(sequence, word, [&](std::uint32_t, std::uint64_t w) { ++starts_[Bucket(w) + 1]; });
+  // The buckets of a block are computed, and their counters fetched, before any is counted.
+  std::vector<std::size_t> buckets(kBlock);
+  const auto bucket_all = [&](const std::uint64_t* words, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+      buckets[i] = Bucket(words[i]);
+      PrefetchBounds(buckets[i]);
+    }
+  };
+  ForEachWordBlock(sequence, word,
+                   [&](const std::uint32_t*, const std::uint64_t* words, std::size_t n) {
+                     bucket_all(words, n);
+                     for (std::size_t i = 0; i < n; ++i) ++starts_[buckets[i] + 1];
+                   });
   for (std::size_t b = 1; b < starts_.size(); ++b) starts_[b] += starts_[b - 1];
-  positions_.resize(count);
+  entries_.resize(starts_.back());
   // Filled in ascending order of position, so that each bucket starts out sorted by position;
   // starts_[b] moves to the end of bucket b on the way and back to its start afterwards.
-  ForEachWord(sequence, word, [&](std::uint32_t p, std::uint64_t w) {
-    positions_[starts_[Bucket(w)]++] = p;
-  });
+  ForEachWordBlock(sequence, word,
+                   [&](const std::uint32_t* positions, const std::uint64_t* words, std::size_t n) {
+                     bucket_all(words, n);
+                     for (std::size_t i = 0; i < n; ++i) {
+                       entries_[starts_[buckets[i]]++] = {Key(words[i]), positions[i]};
+                     }
+                   });
   for (std::size_t b = starts_.size() - 1; b > 0; --b) starts_[b] = starts_[b - 1];
   starts_[0] = 0;
   for (std::size_t b = 0; b + 1 < starts_.size(); ++b) {
-    if (starts_[b + 1] - starts_[b] > 1) {
-      SortBucket(positions_.data() + starts_[b], positions_.data() + starts_[b + 1]);
-    }
+    Entry* first = entries_.data() + starts_[b];
+    Entry* last = entries_.data() + starts_[b + 1];
+    if (last - first > 1) SortBucket(first, last);
+    CountWords(first, last, max_repeats);
   }
 }
 
@@ -65,44 +93,57 @@ std::uint64_t WordIndex::WordAt(std::uint32_t position) const {
   return bits >> (64 - 2 * word_);
 }
 
-void WordIndex::SortBucket(std::uint32_t* first, std::uint32_t* last) const {
-  // Stable, so that the positions of one word stay ascending.
-  std::stable_sort(first, last, [this](std::uint32_t a, std::uint32_t b) {
-    return WordAt(a) < WordAt(b);
-  });
+bool WordIndex::Less(const Entry& a, const Entry& b) const {
+  if (a.key != b.key) return a.key < b.key;
+  // Up to 16 letters the key is the word.
+  return word_ > 16 && WordAt(a.position) < WordAt(b.position);
 }
 
-std::span<const std::uint32_t> WordIndex::FindIn(std::size_t bucket, std::uint64_t word) const {
-  const std::uint32_t* first = positions_.data() + starts_[bucket];
-  const std::uint32_t* last = positions_.data() + starts_[bucket + 1];
-  // Buckets hold one or two words as a rule; a long one (a repeat) is searched by halves.
-  if (last - first > 8) {
-    first = std::lower_bound(first, last, word,
-                             [this](std::uint32_t p, std::uint64_t w) { return WordAt(p) < w; });
-    last = std::upper_bound(first, last, word,
-                            [this](std::uint64_t w, std::uint32_t p) { return w < WordAt(p); });
+void WordIndex::SortBucket(Entry* first, Entry* last) const {
+  // Stable, so that the positions of one word stay ascending; small buckets by insertion.
+  if (last - first <= 32) {
+    for (Entry* next = first + 1; next < last; ++next) {
+      const Entry entry = *next;
+      Entry* at = next;
+      for (; at > first && Less(entry, at[-1]); --at) *at = at[-1];
+      *at = entry;
+    }
+    return;
+  }
+  std::stable_sort(first, last, [this](const Entry& a, const Entry& b) { return Less(a, b); });
+}
+
+void WordIndex::CountWords(const Entry* first, const Entry* last, std::uint64_t max_repeats) {
+  while (first != last) {
+    const Entry* end = first + 1;
+    while (end != last && !Less(*first, *end)) ++end;
+    const auto times = static_cast<std::uint64_t>(end - first);
+    if (times == 1) unique_[first->position / 64] |= std::uint64_t{1} << (first->position % 64);
+    if (max_repeats != 0 && times > max_repeats) ++repeats_;
+    first = end;
+  }
+}
+
+std::span<const WordIndex::Entry> WordIndex::FindIn(Range range, std::uint64_t word) const {
+  const Entry* first = entries_.data() + range.first;
+  const Entry* last = entries_.data() + range.last;
+  const std::uint32_t key = Key(word);
+  const auto before = [&](const Entry& e) {
+    return e.key < key || (e.key == key && word_ > 16 && WordAt(e.position) < word);
+  };
+  const auto same = [&](const Entry& e) {
+    return e.key == key && (word_ <= 16 || WordAt(e.position) == word);
+  };
+  // Buckets hold a handful of words as a rule; a long one (a repeat) is searched by halves.
+  if (last - first > 16) {
+    first = std::partition_point(first, last, before);
+    last = std::partition_point(first, last, same);
     return {first, last};
   }
-  while (first != last && WordAt(*first) < word) ++first;
-  const std::uint32_t* end = first;
-  while (end != last && WordAt(*end) == word) ++end;
+  while (first != last && before(*first)) ++first;
+  const Entry* end = first;
+  while (end != last && same(*end)) ++end;
   return {first, end};
-}
-
-std::uint64_t WordIndex::WordsOccurringMoreThan(std::uint64_t times) const {
-  std::uint64_t words = 0;
-  for (std::size_t b = 0; b + 1 < starts_.size(); ++b) {
-    const std::uint32_t* p = positions_.data() + starts_[b];
-    const std::uint32_t* last = positions_.data() + starts_[b + 1];
-    while (p != last) {
-      const std::uint64_t w = WordAt(*p);
-      const std::uint32_t* end = p + 1;
-      while (end != last && WordAt(*end) == w) ++end;
-      if (static_cast<std::uint64_t>(end - p) > times) ++words;
-      p = end;
-    }
-  }
-  return words;
 }
 
 }  // namespace corview

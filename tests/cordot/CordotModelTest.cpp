@@ -82,20 +82,23 @@ struct Model {
 
 Model Expected(const Letters& a, const Letters& b, std::size_t k, bool reverse, std::uint64_t s,
                std::uint64_t cap) {
+  std::vector<std::string> words_a(a.text.size()), words_b(b.text.size());
+  for (std::size_t x = 0; x < a.text.size(); ++x) {
+    words_a[x] = WordAt(a, x, k);
+    if (reverse && !words_a[x].empty()) words_a[x] = ReverseComplement(words_a[x]);
+  }
   std::map<std::string, std::uint64_t> in_b;
   for (std::size_t y = 0; y < b.text.size(); ++y) {
-    const std::string w = WordAt(b, y, k);
-    if (!w.empty()) ++in_b[w];
+    words_b[y] = WordAt(b, y, k);
+    if (!words_b[y].empty()) ++in_b[words_b[y]];
   }
   // Pixels as (column, -row) so that the set's order is the file's order.
   std::set<std::pair<std::uint64_t, std::int64_t>> pixels;
   for (std::size_t x = 0; x < a.text.size(); ++x) {
     for (std::size_t y = 0; y < b.text.size(); ++y) {
-      std::string wa = WordAt(a, x, k);
-      const std::string wb = WordAt(b, y, k);
-      if (wa.empty() || wb.empty()) continue;
-      if (reverse) wa = ReverseComplement(wa);
-      if (wa != wb || (cap != 0 && in_b[wb] > cap)) continue;
+      const std::string& wa = words_a[x];
+      const std::string& wb = words_b[y];
+      if (wa.empty() || wa != wb || (cap != 0 && in_b[wb] > cap)) continue;
       pixels.insert({x / s + 1, -static_cast<std::int64_t>(y / s + 1)});
     }
   }
@@ -109,26 +112,30 @@ Model Expected(const Letters& a, const Letters& b, std::size_t k, bool reverse, 
   return model;
 }
 
-std::string RandomLetters(std::mt19937& rng, int length) {
-  // Mostly bases of both cases, some N's and other codes.
-  static const char kAlphabet[] = "ACGTACGTACGTacgtacgtNnRYs-";
+// Bases of both cases, and `odd_percent` % N's and other codes.
+std::string RandomLetters(std::mt19937& rng, int length, int odd_percent) {
+  static const char kBases[] = "ACGTacgt";
+  static const char kOdd[] = "NnRYs-";
   std::string text;
-  for (int i = 0; i < length; ++i) text += kAlphabet[Uniform(rng, 0, sizeof kAlphabet - 2)];
+  for (int i = 0; i < length; ++i) {
+    text += Uniform(rng, 0, 99) < odd_percent ? kOdd[Uniform(rng, 0, sizeof kOdd - 2)]
+                                              : kBases[Uniform(rng, 0, sizeof kBases - 2)];
+  }
   return text;
 }
 
 // B as pieces of A (some reversed and complemented, some mutated) and random letters, so that
 // both strands find long diagonals.
-std::string Related(std::mt19937& rng, const std::string& a) {
+std::string Related(std::mt19937& rng, const std::string& a, int max_piece, int odd_percent) {
   std::string b;
   while (b.size() < a.size()) {
     const int kind = Uniform(rng, 0, 3);
     if (kind == 0 || a.empty()) {
-      b += RandomLetters(rng, Uniform(rng, 1, 8));
+      b += RandomLetters(rng, Uniform(rng, 1, 8), odd_percent);
       continue;
     }
     const auto from = static_cast<std::size_t>(Uniform(rng, 0, static_cast<int>(a.size()) - 1));
-    std::string piece = a.substr(from, static_cast<std::size_t>(Uniform(rng, 1, 30)));
+    std::string piece = a.substr(from, static_cast<std::size_t>(Uniform(rng, 1, max_piece)));
     if (kind == 1) {
       std::string rc;
       for (auto c = piece.rbegin(); c != piece.rend(); ++c) {
@@ -137,7 +144,9 @@ std::string Related(std::mt19937& rng, const std::string& a) {
       }
       piece = rc;
     }
+    // A substitution or two.
     if (kind == 3 && !piece.empty()) piece[piece.size() / 2] = 'A';
+    if (kind == 3 && piece.size() > 100) piece[piece.size() / 5] = 'c';
     b += piece;
   }
   return b;
@@ -158,26 +167,37 @@ Records Split(std::mt19937& rng, const std::string& letters, const std::string& 
   return records;
 }
 
-TEST(CordotModel, EveryPointOfEveryWordOnBothStrands) {
+struct Sizes {
+  int rounds;
+  int max_letters;
+  int max_piece;  // of the pieces of A that B is made of
+  int odd_percent;
+};
+
+void RunRounds(const Sizes& sizes) {
   const std::uint32_t seed = Seed();
   std::mt19937 rng(seed);
   TempFolder folder;
   const std::string out = folder.Path("out.cor");
-  for (int round = 0; round < 200; ++round) {
-    const std::string a_letters = RandomLetters(rng, Uniform(rng, 0, 120));
-    const std::string b_letters =
-        Uniform(rng, 0, 3) == 0 ? RandomLetters(rng, Uniform(rng, 0, 120)) : Related(rng, a_letters);
-    Records a = Split(rng, a_letters, "a");
-    Records b = Split(rng, b_letters, "b");
-    if (a_letters.empty()) a = {{"a0", ""}};
-    if (b_letters.empty()) b = {{"b0", ""}};
-    const auto k = static_cast<std::size_t>(Uniform(rng, 1, 7));
+  for (int round = 0; round < sizes.rounds; ++round) {
+    const std::string a_letters = RandomLetters(rng, Uniform(rng, 0, sizes.max_letters), sizes.odd_percent);
+    const std::string b_letters = Uniform(rng, 0, 3) == 0
+                                      ? RandomLetters(rng, Uniform(rng, 0, sizes.max_letters),
+                                                      sizes.odd_percent)
+                                      : Related(rng, a_letters, sizes.max_piece, sizes.odd_percent);
+    const Records a = Split(rng, a_letters, "a");
+    const Records b = Split(rng, b_letters, "b");
+    // Short words, and now and then words past 16 letters, where a word no longer fits the
+    // index's 32-bit key.
+    const auto k = static_cast<std::size_t>(Uniform(rng, 0, 3) == 0 ? Uniform(rng, 15, 20)
+                                                                    : Uniform(rng, 1, 7));
     const bool reverse = Uniform(rng, 0, 1) == 1;
     const auto scale = static_cast<std::uint64_t>(Uniform(rng, 1, 7));
     const std::uint64_t caps[] = {0, 1, 2, 3, 1000};
     const std::uint64_t cap = caps[Uniform(rng, 0, 4)];
-    const std::string a_file = folder.Write("a.fa", Fasta(a, static_cast<std::size_t>(Uniform(rng, 0, 9))));
-    const std::string b_file = folder.Write("b.fa", Fasta(b, static_cast<std::size_t>(Uniform(rng, 0, 9))));
+    const auto width = [&] { return static_cast<std::size_t>(Uniform(rng, 0, 9) * 7); };
+    const std::string a_file = folder.Write("a.fa", Fasta(a, width()));
+    const std::string b_file = folder.Write("b.fa", Fasta(b, width()));
 
     const Model model = Expected(Concatenate(a), Concatenate(b), k, reverse, scale, cap);
     const auto outcome = testing::RunCordot(
@@ -186,7 +206,9 @@ TEST(CordotModel, EveryPointOfEveryWordOnBothStrands) {
     const std::string where = "seed " + std::to_string(seed) + " round " + std::to_string(round) +
                               ": K=" + std::to_string(k) + (reverse ? " reverse" : " forward") +
                               " S=" + std::to_string(scale) + " M=" + std::to_string(cap) +
-                              "\nA:\n" + ReadFile(a_file) + "B:\n" + ReadFile(b_file);
+                              (sizes.max_letters > 200
+                                   ? std::string()
+                                   : "\nA:\n" + ReadFile(a_file) + "B:\n" + ReadFile(b_file));
     ASSERT_EQ(outcome.exit_code, 0) << where << "\n" << outcome.err;
     ASSERT_EQ(ReadFile(out), model.cor) << where;
     const std::string report =
@@ -199,6 +221,12 @@ TEST(CordotModel, EveryPointOfEveryWordOnBothStrands) {
     ASSERT_EQ(outcome.err, report) << where;
   }
 }
+
+TEST(CordotModel, EveryPointOfEveryWordOnBothStrands) { RunRounds({200, 120, 30, 23}); }
+
+// Long diagonals over several thousand letters, where cordot follows a diagonal instead of
+// asking its index, across the blocks it works in.
+TEST(CordotModel, LongDiagonalsAcrossBlocks) { RunRounds({6, 5000, 3000, 1}); }
 
 }  // namespace
 }  // namespace corview
