@@ -24,8 +24,9 @@ class Column {
     prefix_bytes_ = static_cast<std::size_t>(comma + 1 - prefix_);
   }
   void Write(TextWriter& out, std::uint64_t y) const {
+    // The whole prefix buffer, a copy of fixed size, is cheaper than the bytes it holds.
     char* const line = out.Room(kMaxLine + sizeof prefix_);
-    std::memcpy(line, prefix_, prefix_bytes_);
+    std::memcpy(line, prefix_, sizeof prefix_);
     char* end = std::to_chars(line + prefix_bytes_, line + prefix_bytes_ + 20, y).ptr;
     end[0] = '\r';
     end[1] = '\n';
@@ -33,7 +34,7 @@ class Column {
   }
 
  private:
-  char prefix_[24];
+  char prefix_[24] = {};
   std::size_t prefix_bytes_;
 };
 

@@ -1,7 +1,11 @@
 #include "cordot/WordIndex.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <exception>
+#include <system_error>
+#include <thread>
 
 #include "cordot/Words.h"
 
@@ -35,6 +39,40 @@ void ForEachWordBlock(const Sequence& sequence, int word, Visit&& visit) {
   }
 }
 
+// Runs work(first, last) over the buckets [0, buckets): in two halves on two threads where the
+// machine has two cores and the work is worth a thread, else at once. The halves touch
+// separate buckets and separate entries.
+template <typename Work>
+void InTwo(Work&& work, std::size_t buckets) {
+  if (buckets < (std::size_t{1} << 14) || std::thread::hardware_concurrency() < 2) {
+    work(std::size_t{0}, buckets);
+    return;
+  }
+  const std::size_t half = buckets / 2;
+  std::exception_ptr failed;
+  std::thread other;
+  try {
+    other = std::thread([&] {
+      try {
+        work(half, buckets);
+      } catch (...) {
+        failed = std::current_exception();
+      }
+    });
+  } catch (const std::system_error&) {
+    work(std::size_t{0}, buckets);  // no second thread to be had
+    return;
+  }
+  try {
+    work(std::size_t{0}, half);
+  } catch (...) {
+    other.join();
+    throw;
+  }
+  other.join();
+  if (failed) std::rethrow_exception(failed);
+}
+
 }  // namespace
 
 WordIndex::WordIndex(const Sequence& sequence, int word, std::uint64_t max_repeats)
@@ -51,38 +89,58 @@ WordIndex::WordIndex(const Sequence& sequence, int word, std::uint64_t max_repea
                               1, std::min(2 * word, 30));
   shift_ = 64 - bits;
   starts_.assign((std::size_t{1} << bits) + 1, 0);
-  // The buckets of a block are computed, and their counters fetched, before any is counted.
-  std::vector<std::size_t> buckets(kBlock);
-  const auto bucket_all = [&](const std::uint64_t* words, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-      buckets[i] = Bucket(words[i]);
-      PrefetchBounds(buckets[i]);
-    }
+  const std::size_t bucket_count = std::size_t{1} << bits;
+  starts_.assign(bucket_count + 1, 0);
+
+  // Each part of the work takes the buckets [first, last): reading every word, keeping its own.
+  const auto count = [&](std::size_t first, std::size_t last) {
+    std::vector<std::size_t> buckets(kBlock);
+    ForEachWordBlock(sequence, word, [&](const std::uint32_t*, const std::uint64_t* words, std::size_t n) {
+      // The buckets of a block are computed, and their counters fetched, before any is counted.
+      for (std::size_t i = 0; i < n; ++i) {
+        buckets[i] = Bucket(words[i]);
+        PrefetchBounds(buckets[i]);
+      }
+      for (std::size_t i = 0; i < n; ++i) {
+        if (buckets[i] >= first && buckets[i] < last) ++starts_[buckets[i] + 1];
+      }
+    });
   };
-  ForEachWordBlock(sequence, word,
-                   [&](const std::uint32_t*, const std::uint64_t* words, std::size_t n) {
-                     bucket_all(words, n);
-                     for (std::size_t i = 0; i < n; ++i) ++starts_[buckets[i] + 1];
-                   });
-  for (std::size_t b = 1; b < starts_.size(); ++b) starts_[b] += starts_[b - 1];
-  entries_.resize(starts_.back());
   // Filled in ascending order of position, so that each bucket starts out sorted by position;
   // starts_[b] moves to the end of bucket b on the way and back to its start afterwards.
-  ForEachWordBlock(sequence, word,
-                   [&](const std::uint32_t* positions, const std::uint64_t* words, std::size_t n) {
-                     bucket_all(words, n);
-                     for (std::size_t i = 0; i < n; ++i) {
-                       entries_[starts_[buckets[i]]++] = {Key(words[i]), positions[i]};
-                     }
-                   });
+  const auto fill = [&](std::size_t first, std::size_t last) {
+    std::vector<std::size_t> buckets(kBlock);
+    ForEachWordBlock(sequence, word, [&](const std::uint32_t* positions, const std::uint64_t* words,
+                                         std::size_t n) {
+      for (std::size_t i = 0; i < n; ++i) {
+        buckets[i] = Bucket(words[i]);
+        PrefetchBounds(buckets[i]);
+      }
+      for (std::size_t i = 0; i < n; ++i) {
+        if (buckets[i] >= first && buckets[i] < last) {
+          entries_[starts_[buckets[i]]++] = {Key(words[i]), positions[i]};
+        }
+      }
+    });
+  };
+  std::uint64_t repeats[2] = {0, 0};
+  const auto sort = [&](std::size_t first, std::size_t last) {
+    for (std::size_t b = first; b < last; ++b) {
+      Entry* from = entries_.data() + starts_[b];
+      Entry* to = entries_.data() + starts_[b + 1];
+      if (to - from > 1) SortBucket(from, to);
+      repeats[first == 0 ? 0 : 1] += CountWords(from, to, max_repeats);
+    }
+  };
+
+  InTwo(count, bucket_count);
+  for (std::size_t b = 1; b < starts_.size(); ++b) starts_[b] += starts_[b - 1];
+  entries_.resize(starts_.back());
+  InTwo(fill, bucket_count);
   for (std::size_t b = starts_.size() - 1; b > 0; --b) starts_[b] = starts_[b - 1];
   starts_[0] = 0;
-  for (std::size_t b = 0; b + 1 < starts_.size(); ++b) {
-    Entry* first = entries_.data() + starts_[b];
-    Entry* last = entries_.data() + starts_[b + 1];
-    if (last - first > 1) SortBucket(first, last);
-    CountWords(first, last, max_repeats);
-  }
+  InTwo(sort, bucket_count);
+  repeats_ = repeats[0] + repeats[1];
 }
 
 std::uint64_t WordIndex::WordAt(std::uint32_t position) const {
@@ -113,15 +171,22 @@ void WordIndex::SortBucket(Entry* first, Entry* last) const {
   std::stable_sort(first, last, [this](const Entry& a, const Entry& b) { return Less(a, b); });
 }
 
-void WordIndex::CountWords(const Entry* first, const Entry* last, std::uint64_t max_repeats) {
+std::uint64_t WordIndex::CountWords(const Entry* first, const Entry* last,
+                                    std::uint64_t max_repeats) {
+  std::uint64_t repeats = 0;
   while (first != last) {
     const Entry* end = first + 1;
     while (end != last && !Less(*first, *end)) ++end;
     const auto times = static_cast<std::uint64_t>(end - first);
-    if (times == 1) unique_[first->position / 64] |= std::uint64_t{1} << (first->position % 64);
-    if (max_repeats != 0 && times > max_repeats) ++repeats_;
+    if (times == 1) {
+      // The other part of the work may mark a neighbour in the same word of bits.
+      std::atomic_ref<std::uint64_t>(unique_[first->position / 64])
+          .fetch_or(std::uint64_t{1} << (first->position % 64), std::memory_order_relaxed);
+    }
+    if (max_repeats != 0 && times > max_repeats) ++repeats;
     first = end;
   }
+  return repeats;
 }
 
 std::span<const WordIndex::Entry> WordIndex::FindIn(Range range, std::uint64_t word) const {

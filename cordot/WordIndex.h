@@ -62,7 +62,8 @@ class WordIndex {
   bool Less(const Entry& a, const Entry& b) const;
   void SortBucket(Entry* first, Entry* last) const;
   // Marks the words found once and counts those found more than max_repeats times.
-  void CountWords(const Entry* first, const Entry* last, std::uint64_t max_repeats);
+  // Returns the count.
+  std::uint64_t CountWords(const Entry* first, const Entry* last, std::uint64_t max_repeats);
 
   int word_;
   int shift_;                           // 64 - the bits of a bucket number
