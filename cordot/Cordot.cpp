@@ -49,17 +49,15 @@ int RunCordot(const CordotOptions& options, std::ostream& err, bool show_progres
     Progress progress(err, show_progress);
     const DotPlotOptions& plot = options.plot;
     progress.Update("reading A", 0, 1);
-    const Sequence a = ForFile(options.a_file, [&] {
-      return ReadSequenceFile(options.a_file, options.a_record);
-    });
+    const Sequence a =
+        ForFile(options.a_file, [&] { return ReadSequenceFile(options.a_file, options.a_record); });
     CheckSide(options.a_file, a.Length(), plot.scale);
     progress.Update("reading B", 0, 1);
     std::uint64_t b_length = 0;
     // B is only needed as its index: its letters go once that is built.
     const WordIndex b = [&] {
-      const Sequence sequence = ForFile(options.b_file, [&] {
-        return ReadSequenceFile(options.b_file, options.b_record);
-      });
+      const Sequence sequence = ForFile(
+          options.b_file, [&] { return ReadSequenceFile(options.b_file, options.b_record); });
       CheckSide(options.b_file, sequence.Length(), plot.scale);
       if (sequence.Length() > kMaxIndexed) {
         throw SequenceError(options.b_file + ": more than 4294967295 letters");

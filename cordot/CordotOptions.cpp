@@ -37,7 +37,7 @@ const char kCordotUsage[] =
     "Points go out column by column from the left and from the top down, each pixel once, as\n"
     "the window saves a sheet. On an error it prints a message naming the file, writes no file\n"
     "and exits with 1; a wrong command line exits with 2.\n"
-    "Example: cordot --word 12 a.fa.gz b.fa -o ab.cor && corview\n";
+    "Example: cordot --word 12 --strand reverse a.fa.gz b.fa -o ab.cor\n";
 
 namespace {
 
@@ -47,8 +47,8 @@ Number ParseNumber(const std::string& option, const std::string& text, Number lo
   const char* end = text.data() + text.size();
   const auto [stop, error] = std::from_chars(text.data(), end, value, 10);
   if (text.empty() || error != std::errc() || stop != end || value < low || value > high) {
-    throw CordotUsageError(option + " takes a whole number from " + std::to_string(low) +
-                           " to " + std::to_string(high) + ", not '" + text + "'");
+    throw CordotUsageError(option + " takes a whole number from " + std::to_string(low) + " to " +
+                           std::to_string(high) + ", not '" + text + "'");
   }
   return value;
 }
@@ -98,8 +98,8 @@ CordotOptions ParseCordotArgs(std::span<const std::string> args) {
       options.plot.scale = ParseNumber<std::uint32_t>(
           arg, value, 1, static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max()));
     } else if (arg == "--max-repeats") {
-      options.plot.max_repeats = ParseNumber<std::uint64_t>(
-          arg, value, 0, std::numeric_limits<std::uint32_t>::max());
+      options.plot.max_repeats =
+          ParseNumber<std::uint64_t>(arg, value, 0, std::numeric_limits<std::uint32_t>::max());
     } else if (arg == "--record") {
       options.a_record = value;
     } else if (arg == "--record-b") {

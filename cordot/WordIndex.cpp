@@ -85,8 +85,9 @@ WordIndex::WordIndex(const Sequence& sequence, int word, std::uint64_t max_repea
   }
 
   // Sized by the letters, which bound the words from above: one pass over them fewer.
-  const int bits = std::clamp(static_cast<int>(std::bit_width(sequence.Length())) - kBucketBitsBelow,
-                              1, std::min(2 * word, 30));
+  const int bits =
+      std::clamp(static_cast<int>(std::bit_width(sequence.Length())) - kBucketBitsBelow, 1,
+                 std::min(2 * word, 30));
   shift_ = 64 - bits;
   starts_.assign((std::size_t{1} << bits) + 1, 0);
   const std::size_t bucket_count = std::size_t{1} << bits;
@@ -95,33 +96,36 @@ WordIndex::WordIndex(const Sequence& sequence, int word, std::uint64_t max_repea
   // Each part of the work takes the buckets [first, last): reading every word, keeping its own.
   const auto count = [&](std::size_t first, std::size_t last) {
     std::vector<std::size_t> buckets(kBlock);
-    ForEachWordBlock(sequence, word, [&](const std::uint32_t*, const std::uint64_t* words, std::size_t n) {
-      // The buckets of a block are computed, and their counters fetched, before any is counted.
-      for (std::size_t i = 0; i < n; ++i) {
-        buckets[i] = Bucket(words[i]);
-        PrefetchBounds(buckets[i]);
-      }
-      for (std::size_t i = 0; i < n; ++i) {
-        if (buckets[i] >= first && buckets[i] < last) ++starts_[buckets[i] + 1];
-      }
-    });
+    ForEachWordBlock(sequence, word,
+                     [&](const std::uint32_t*, const std::uint64_t* words, std::size_t n) {
+                       // The buckets of a block are computed, and their counters fetched, before
+                       // any is counted.
+                       for (std::size_t i = 0; i < n; ++i) {
+                         buckets[i] = Bucket(words[i]);
+                         PrefetchBounds(buckets[i]);
+                       }
+                       for (std::size_t i = 0; i < n; ++i) {
+                         if (buckets[i] >= first && buckets[i] < last) ++starts_[buckets[i] + 1];
+                       }
+                     });
   };
   // Filled in ascending order of position, so that each bucket starts out sorted by position;
   // starts_[b] moves to the end of bucket b on the way and back to its start afterwards.
   const auto fill = [&](std::size_t first, std::size_t last) {
     std::vector<std::size_t> buckets(kBlock);
-    ForEachWordBlock(sequence, word, [&](const std::uint32_t* positions, const std::uint64_t* words,
-                                         std::size_t n) {
-      for (std::size_t i = 0; i < n; ++i) {
-        buckets[i] = Bucket(words[i]);
-        PrefetchBounds(buckets[i]);
-      }
-      for (std::size_t i = 0; i < n; ++i) {
-        if (buckets[i] >= first && buckets[i] < last) {
-          entries_[starts_[buckets[i]]++] = {Key(words[i]), positions[i]};
-        }
-      }
-    });
+    ForEachWordBlock(
+        sequence, word,
+        [&](const std::uint32_t* positions, const std::uint64_t* words, std::size_t n) {
+          for (std::size_t i = 0; i < n; ++i) {
+            buckets[i] = Bucket(words[i]);
+            PrefetchBounds(buckets[i]);
+          }
+          for (std::size_t i = 0; i < n; ++i) {
+            if (buckets[i] >= first && buckets[i] < last) {
+              entries_[starts_[buckets[i]]++] = {Key(words[i]), positions[i]};
+            }
+          }
+        });
   };
   std::uint64_t repeats[2] = {0, 0};
   const auto sort = [&](std::size_t first, std::size_t last) {

@@ -33,7 +33,6 @@ void FilterSheetReference(Sheet& sheet, FilterMode mode, std::int32_t min_length
 // a mirror: exactly the sheet's columns mirrored, filtered as above, and mirrored back, so that
 // matches on the reverse strand of a dot plot keep their falling lines.
 enum class FilterDirection { kRising, kFalling };
-void FilterSheet(Sheet& sheet, FilterMode mode, std::int32_t min_length,
-                 FilterDirection direction);
+void FilterSheet(Sheet& sheet, FilterMode mode, std::int32_t min_length, FilterDirection direction);
 
 }  // namespace corview

@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i <= 2; ++i) {
     const int fd = open(argv[i], O_RDONLY);
     if (fd < 0) return 1;
-    for (ssize_t n; (n = read(fd, block.data(), block.size())) > 0;) sum += static_cast<unsigned char>(block[0]);
+    for (ssize_t n; (n = read(fd, block.data(), block.size())) > 0;)
+      sum += static_cast<unsigned char>(block[0]);
     close(fd);
   }
   std::uint64_t left = std::strtoull(argv[3], nullptr, 10);

@@ -158,9 +158,9 @@ Records Split(std::mt19937& rng, const std::string& letters, const std::string& 
   const int count = Uniform(rng, 1, 4);
   for (int r = 0; r < count; ++r) {
     const std::size_t length =
-        r + 1 == count ? letters.size() - at
-                       : std::min(letters.size() - at,
-                                  static_cast<std::size_t>(Uniform(rng, 0, 40)));
+        r + 1 == count
+            ? letters.size() - at
+            : std::min(letters.size() - at, static_cast<std::size_t>(Uniform(rng, 0, 40)));
     records.push_back({prefix + std::to_string(r), letters.substr(at, length)});
     at += length;
   }
@@ -180,11 +180,12 @@ void RunRounds(const Sizes& sizes) {
   TempFolder folder;
   const std::string out = folder.Path("out.cor");
   for (int round = 0; round < sizes.rounds; ++round) {
-    const std::string a_letters = RandomLetters(rng, Uniform(rng, 0, sizes.max_letters), sizes.odd_percent);
-    const std::string b_letters = Uniform(rng, 0, 3) == 0
-                                      ? RandomLetters(rng, Uniform(rng, 0, sizes.max_letters),
-                                                      sizes.odd_percent)
-                                      : Related(rng, a_letters, sizes.max_piece, sizes.odd_percent);
+    const std::string a_letters =
+        RandomLetters(rng, Uniform(rng, 0, sizes.max_letters), sizes.odd_percent);
+    const std::string b_letters =
+        Uniform(rng, 0, 3) == 0
+            ? RandomLetters(rng, Uniform(rng, 0, sizes.max_letters), sizes.odd_percent)
+            : Related(rng, a_letters, sizes.max_piece, sizes.odd_percent);
     const Records a = Split(rng, a_letters, "a");
     const Records b = Split(rng, b_letters, "b");
     // Short words, and now and then words past 16 letters, where a word no longer fits the
@@ -203,12 +204,12 @@ void RunRounds(const Sizes& sizes) {
     const auto outcome = testing::RunCordot(
         {"--word", std::to_string(k), "--strand", reverse ? "reverse" : "forward", "--scale",
          std::to_string(scale), "--max-repeats", std::to_string(cap), a_file, b_file, "-o", out});
-    const std::string where = "seed " + std::to_string(seed) + " round " + std::to_string(round) +
-                              ": K=" + std::to_string(k) + (reverse ? " reverse" : " forward") +
-                              " S=" + std::to_string(scale) + " M=" + std::to_string(cap) +
-                              (sizes.max_letters > 200
-                                   ? std::string()
-                                   : "\nA:\n" + ReadFile(a_file) + "B:\n" + ReadFile(b_file));
+    const std::string where =
+        "seed " + std::to_string(seed) + " round " + std::to_string(round) +
+        ": K=" + std::to_string(k) + (reverse ? " reverse" : " forward") +
+        " S=" + std::to_string(scale) + " M=" + std::to_string(cap) +
+        (sizes.max_letters > 200 ? std::string()
+                                 : "\nA:\n" + ReadFile(a_file) + "B:\n" + ReadFile(b_file));
     ASSERT_EQ(outcome.exit_code, 0) << where << "\n" << outcome.err;
     ASSERT_EQ(ReadFile(out), model.cor) << where;
     const std::string report =
