@@ -1,7 +1,6 @@
 #include "cordot/WordIndex.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <exception>
 #include <system_error>
@@ -19,15 +18,16 @@ constexpr std::size_t kBlock = 4096;
 // memory, of a bucket's entries, which lie in one or two cache lines.
 constexpr int kBucketBitsBelow = 3;
 
-// Calls visit(positions, words, count) for the words of `sequence`, a block at a time.
+// Calls visit(positions, words, count) for the words that start in [from, to) of `sequence`,
+// a block at a time.
 template <typename Visit>
-void ForEachWordBlock(const Sequence& sequence, int word, Visit&& visit) {
+void ForEachWordBlock(const Sequence& sequence, int word, std::uint64_t from, std::uint64_t to,
+                      Visit&& visit) {
   std::vector<std::uint64_t> words(kBlock);
   std::vector<std::uint8_t> valid(kBlock);
   std::vector<std::uint32_t> positions(kBlock);
-  for (std::uint64_t first = 0; first < sequence.Length(); first += kBlock) {
-    const auto count =
-        static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, sequence.Length() - first));
+  for (std::uint64_t first = from; first < to; first += kBlock) {
+    const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, to - first));
     WordsAt(sequence, word, false, first, count, words.data(), valid.data());
     std::size_t kept = 0;
     for (std::size_t i = 0; i < count; ++i) {
@@ -39,32 +39,33 @@ void ForEachWordBlock(const Sequence& sequence, int word, Visit&& visit) {
   }
 }
 
-// Runs work(first, last) over the buckets [0, buckets): in two halves on two threads where the
-// machine has two cores and the work is worth a thread, else at once. The halves touch
-// separate buckets and separate entries.
+// Runs work(0) and work(1), the two halves of a task, on two threads where the machine has two
+// cores and the task is large enough to be worth a thread, else one after the other. The
+// halves must touch separate data.
 template <typename Work>
-void InTwo(Work&& work, std::size_t buckets) {
-  if (buckets < (std::size_t{1} << 14) || std::thread::hardware_concurrency() < 2) {
-    work(std::size_t{0}, buckets);
+void InTwo(Work&& work, bool large) {
+  if (!large || std::thread::hardware_concurrency() < 2) {
+    work(0);
+    work(1);
     return;
   }
-  const std::size_t half = buckets / 2;
   std::exception_ptr failed;
   std::thread other;
   try {
     other = std::thread([&] {
       try {
-        work(half, buckets);
+        work(1);
       } catch (...) {
         failed = std::current_exception();
       }
     });
   } catch (const std::system_error&) {
-    work(std::size_t{0}, buckets);  // no second thread to be had
+    work(0);  // no second thread to be had
+    work(1);
     return;
   }
   try {
-    work(std::size_t{0}, half);
+    work(0);
   } catch (...) {
     other.join();
     throw;
@@ -91,59 +92,90 @@ WordIndex::WordIndex(const Sequence& sequence, int word, std::uint64_t max_repea
   shift_ = 64 - bits;
   starts_.assign((std::size_t{1} << bits) + 1, 0);
   const std::size_t bucket_count = std::size_t{1} << bits;
-  starts_.assign(bucket_count + 1, 0);
+  const bool large = sequence.Length() >= (std::uint64_t{1} << 16);
 
-  // Each part of the work takes the buckets [first, last): reading every word, keeping its own.
-  const auto count = [&](std::size_t first, std::size_t last) {
+  // Counting and filling split the positions in two halves, each counted on its own; within a
+  // bucket the first half's positions come first, so that the bucket starts out sorted by
+  // position. Sorting the buckets and counting their words split the buckets in two halves.
+  const std::uint64_t middle = sequence.Length() / 2;
+  const auto positions_of = [&](int half, std::uint64_t& from, std::uint64_t& to) {
+    from = half == 0 ? 0 : middle;
+    to = half == 0 ? middle : sequence.Length();
+  };
+  std::vector<std::uint32_t> counts[2];
+  const auto count = [&](int half) {
+    std::vector<std::uint32_t>& counts_of_half = counts[half];
+    counts_of_half.assign(bucket_count, 0);
+    std::uint64_t from, to;
+    positions_of(half, from, to);
     std::vector<std::size_t> buckets(kBlock);
-    ForEachWordBlock(sequence, word,
+    ForEachWordBlock(sequence, word, from, to,
                      [&](const std::uint32_t*, const std::uint64_t* words, std::size_t n) {
-                       // The buckets of a block are computed, and their counters fetched, before
-                       // any is counted.
+                       // A block's buckets are computed, and their counters fetched, first.
                        for (std::size_t i = 0; i < n; ++i) {
                          buckets[i] = Bucket(words[i]);
-                         PrefetchBounds(buckets[i]);
+                         __builtin_prefetch(&counts_of_half[buckets[i]]);
                        }
-                       for (std::size_t i = 0; i < n; ++i) {
-                         if (buckets[i] >= first && buckets[i] < last) ++starts_[buckets[i] + 1];
-                       }
+                       for (std::size_t i = 0; i < n; ++i) ++counts_of_half[buckets[i]];
                      });
   };
-  // Filled in ascending order of position, so that each bucket starts out sorted by position;
-  // starts_[b] moves to the end of bucket b on the way and back to its start afterwards.
-  const auto fill = [&](std::size_t first, std::size_t last) {
+  InTwo(count, large);
+  // Each half's counters become where it writes next in each bucket.
+  starts_.assign(bucket_count + 1, 0);
+  std::uint32_t total = 0;
+  for (std::size_t b = 0; b < bucket_count; ++b) {
+    const std::uint32_t first_half = counts[0][b];
+    starts_[b] = total;
+    counts[0][b] = total;
+    total += first_half;
+    const std::uint32_t second_half = counts[1][b];
+    counts[1][b] = total;
+    total += second_half;
+  }
+  starts_[bucket_count] = total;
+  entries_.resize(total);
+  const auto fill = [&](int half) {
+    std::vector<std::uint32_t>& next = counts[half];
+    std::uint64_t from, to;
+    positions_of(half, from, to);
     std::vector<std::size_t> buckets(kBlock);
     ForEachWordBlock(
-        sequence, word,
+        sequence, word, from, to,
         [&](const std::uint32_t* positions, const std::uint64_t* words, std::size_t n) {
           for (std::size_t i = 0; i < n; ++i) {
             buckets[i] = Bucket(words[i]);
-            PrefetchBounds(buckets[i]);
+            __builtin_prefetch(&next[buckets[i]]);
           }
           for (std::size_t i = 0; i < n; ++i) {
-            if (buckets[i] >= first && buckets[i] < last) {
-              entries_[starts_[buckets[i]]++] = {Key(words[i]), positions[i]};
-            }
+            entries_[next[buckets[i]]++] = {Key(words[i]), positions[i]};
           }
         });
   };
+  InTwo(fill, large);
+  counts[0] = {};
+  counts[1] = {};
+
+  // The second half marks its single words in a bit set of its own, merged afterwards: an
+  // atomic update of the shared one would cost more than all the rest of the marking.
   std::uint64_t repeats[2] = {0, 0};
-  const auto sort = [&](std::size_t first, std::size_t last) {
+  std::vector<std::uint64_t> other_unique;
+  const auto sort = [&](int half) {
+    std::vector<std::uint64_t>* unique = &unique_;
+    if (half == 1) {
+      other_unique.assign(unique_.size(), 0);
+      unique = &other_unique;
+    }
+    const std::size_t first = half == 0 ? 0 : bucket_count / 2;
+    const std::size_t last = half == 0 ? bucket_count / 2 : bucket_count;
     for (std::size_t b = first; b < last; ++b) {
       Entry* from = entries_.data() + starts_[b];
       Entry* to = entries_.data() + starts_[b + 1];
       if (to - from > 1) SortBucket(from, to);
-      repeats[first == 0 ? 0 : 1] += CountWords(from, to, max_repeats);
+      repeats[half] += CountWords(from, to, max_repeats, *unique);
     }
   };
-
-  InTwo(count, bucket_count);
-  for (std::size_t b = 1; b < starts_.size(); ++b) starts_[b] += starts_[b - 1];
-  entries_.resize(starts_.back());
-  InTwo(fill, bucket_count);
-  for (std::size_t b = starts_.size() - 1; b > 0; --b) starts_[b] = starts_[b - 1];
-  starts_[0] = 0;
-  InTwo(sort, bucket_count);
+  InTwo(sort, large);
+  for (std::size_t i = 0; i < other_unique.size(); ++i) unique_[i] |= other_unique[i];
   repeats_ = repeats[0] + repeats[1];
 }
 
@@ -176,17 +208,14 @@ void WordIndex::SortBucket(Entry* first, Entry* last) const {
 }
 
 std::uint64_t WordIndex::CountWords(const Entry* first, const Entry* last,
-                                    std::uint64_t max_repeats) {
+                                    std::uint64_t max_repeats,
+                                    std::vector<std::uint64_t>& unique) const {
   std::uint64_t repeats = 0;
   while (first != last) {
     const Entry* end = first + 1;
     while (end != last && !Less(*first, *end)) ++end;
     const auto times = static_cast<std::uint64_t>(end - first);
-    if (times == 1) {
-      // The other part of the work may mark a neighbour in the same word of bits.
-      std::atomic_ref<std::uint64_t>(unique_[first->position / 64])
-          .fetch_or(std::uint64_t{1} << (first->position % 64), std::memory_order_relaxed);
-    }
+    if (times == 1) unique[first->position / 64] |= std::uint64_t{1} << (first->position % 64);
     if (max_repeats != 0 && times > max_repeats) ++repeats;
     first = end;
   }

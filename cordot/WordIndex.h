@@ -61,9 +61,10 @@ class WordIndex {
   std::uint64_t WordAt(std::uint32_t position) const;
   bool Less(const Entry& a, const Entry& b) const;
   void SortBucket(Entry* first, Entry* last) const;
-  // Marks the words found once and counts those found more than max_repeats times.
-  // Returns the count.
-  std::uint64_t CountWords(const Entry* first, const Entry* last, std::uint64_t max_repeats);
+  // Marks the words found once in `unique` and returns how many are found more than
+  // max_repeats times.
+  std::uint64_t CountWords(const Entry* first, const Entry* last, std::uint64_t max_repeats,
+                           std::vector<std::uint64_t>& unique) const;
 
   int word_;
   int shift_;                           // 64 - the bits of a bucket number
