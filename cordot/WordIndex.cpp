@@ -92,7 +92,8 @@ WordIndex::WordIndex(const Sequence& sequence, int word, std::uint64_t max_repea
   shift_ = 64 - bits;
   starts_.assign((std::size_t{1} << bits) + 1, 0);
   const std::size_t bucket_count = std::size_t{1} << bits;
-  const bool large = sequence.Length() >= (std::uint64_t{1} << 16);
+  // Sequences of a few thousand letters already: the tests of long diagonals go through both.
+  const bool large = sequence.Length() >= (std::uint64_t{1} << 12);
 
   // Counting and filling split the positions in two halves, each counted on its own; within a
   // bucket the first half's positions come first, so that the bucket starts out sorted by
