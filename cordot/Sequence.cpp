@@ -53,9 +53,7 @@ constexpr std::array<std::uint8_t, 256> MakeCodes() {
 }
 constexpr std::array<std::uint8_t, 256> kCodes = MakeCodes();
 
-[[noreturn]] void Fail(const std::string& file_name, const std::string& why) {
-  throw SequenceError(file_name + ": " + why);
-}
+[[noreturn]] void Fail(const std::string&, const std::string& why) { throw SequenceError(why); }
 
 struct CloseBgzf {
   void operator()(BGZF* file) const { bgzf_close(file); }

@@ -9,7 +9,7 @@
 
 namespace corview {
 
-// A sequence file that cannot be read: the message names the file.
+// A sequence file that cannot be read as one; the message says why (the caller knows the file).
 class SequenceError : public Error {
  public:
   using Error::Error;

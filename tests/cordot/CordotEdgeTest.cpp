@@ -199,29 +199,29 @@ TEST(CordotEdges, Table) {
        {},
        1,
        kOld,
-       "cordot: {A}: not a FASTA or FASTQ file\n"},
+       "cordot: {A}: not a FASTA or FASTQ file.\n"},
       {"a coordinate file",
        {"a.fa", "3\r\n3\r\n1,1\r\n"},
        acgt,
        {},
        1,
        kOld,
-       "cordot: {A}: not a FASTA or FASTQ file\n"},
-      {"an empty file", {"a.fa", ""}, acgt, {}, 1, kOld, "cordot: {A}: the file is empty\n"},
+       "cordot: {A}: not a FASTA or FASTQ file.\n"},
+      {"an empty file", {"a.fa", ""}, acgt, {}, 1, kOld, "cordot: {A}: the file is empty.\n"},
       {"an empty gzip file",
        {"a.fa.gz", ""},
        acgt,
        {},
        1,
        kOld,
-       "cordot: {A}: the file is empty\n"},
+       "cordot: {A}: the file is empty.\n"},
       {"FASTQ whose quality is short",
        {"b.fq", "@r\nACGT\n+\nII\n"},
        {"a.fa", ">a\nACGT\n"},
        {},
        1,
        kOld,
-       "cordot: {A}: a FASTQ record whose quality line does not match\n"},
+       "cordot: {A}: a FASTQ record whose quality line does not match.\n"},
       {"the output in a missing folder",
        {"a.fa", ">a\nACGT\n"},
        acgt,
@@ -272,17 +272,22 @@ TEST(CordotEdges, DamagedAndUnreadableFiles) {
     const char* name;
     std::string a;
     std::string why;
+    std::string shown_name = "";  // when the message shows the name otherwise
   } kCases[] = {
       {"a gzip file cut short", folder.Write("cut.fa.gz", gzip.substr(0, gzip.size() / 2)),
-       "the file is damaged or cannot be read to its end"},
+       "the file is damaged or cannot be read to its end."},
       {"a gzip file with garbage", folder.Write("bad.fa.gz", gzip.substr(0, 10) + "garbage!"),
-       "the file is damaged or cannot be read to its end"},
+       "the file is damaged or cannot be read to its end."},
       {"a folder", folder.Path(), "Dateizugriff verweigert."},
+      {"a name with an escape sequence, shown harmless", folder.Path("a\x1B[2J.fa"),
+       "Datei nicht gefunden.", folder.Path("a\\x1B[2J.fa")},
   };
   for (const auto& c : kCases) {
     const auto outcome = testing::RunCordot({c.a, b, "-o", folder.Path("out.cor")});
     EXPECT_EQ(outcome.exit_code, 1) << c.name;
-    EXPECT_EQ(outcome.err, "cordot: " + c.a + ": " + c.why + "\n") << c.name;
+    EXPECT_EQ(outcome.err,
+              "cordot: " + (c.shown_name.empty() ? c.a : c.shown_name) + ": " + c.why + "\n")
+        << c.name;
   }
   EXPECT_EQ(testing::RunCordot({whole, b, "-o", folder.Path("out.cor")}).exit_code, 0);
 }
