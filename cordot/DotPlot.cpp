@@ -45,6 +45,8 @@ std::uint64_t WriteDotPlot(const Sequence& a, const WordIndex& b, const DotPlotO
   const std::uint32_t scale = options.scale;
   const std::uint64_t cap = options.max_repeats == 0 ? ~std::uint64_t{0} : options.max_repeats;
   std::vector<std::uint64_t> words(kBlock);
+  // Per position of a block: kNoWord, kLookUp (a word, valid as WordsAt gives it) or kAlong.
+  constexpr std::uint8_t kNoWord = 0, kLookUp = 1, kAlong = 2;
   std::vector<std::uint8_t> valid(kBlock);
   std::vector<std::size_t> buckets(kBlock);
   std::vector<WordIndex::Range> ranges(kBlock);
@@ -67,7 +69,7 @@ std::uint64_t WriteDotPlot(const Sequence& a, const WordIndex& b, const DotPlotO
   // Along a diagonal of similar sequences the next word of A is most often the next word of B
   // along the same diagonal, and found nowhere else in B: then the index need not be asked.
   // The diagonal is y - x on the forward strand and x + y on the reverse one, where matches
-  // run the other way; it is taken from the last single match of the block before.
+  // run the other way; it is the one of the last single match before the block.
   std::vector<std::uint64_t> only(kBlock);  // the one match, where the diagonal gave it
   std::int64_t diagonal = -1;
   bool on_diagonal = false;
@@ -82,19 +84,19 @@ std::uint64_t WriteDotPlot(const Sequence& a, const WordIndex& b, const DotPlotO
     WordsAt(a, options.word, options.reverse, first, count, words.data(), valid.data());
     for (std::size_t i = 0; i < count && on_diagonal; ++i) {
       const std::int64_t y = along(first + i);
-      if (valid[i] && y >= 0 && b.OnlyAt(static_cast<std::uint64_t>(y), words[i])) {
+      if (valid[i] == kLookUp && y >= 0 && b.OnlyAt(static_cast<std::uint64_t>(y), words[i])) {
         only[i] = static_cast<std::uint64_t>(y);
-        valid[i] = 2;
+        valid[i] = kAlong;
       }
     }
     // The other lookups of the block go step by step, each step's reads under way for every
     // word before the next step needs the first of them.
     for (std::size_t i = 0; i < count; ++i) {
       buckets[i] = b.Bucket(words[i]);
-      if (valid[i] == 1) b.PrefetchBounds(buckets[i]);
+      if (valid[i] == kLookUp) b.PrefetchBounds(buckets[i]);
     }
     for (std::size_t i = 0; i < count; ++i) {
-      ranges[i] = valid[i] == 1 ? b.Bounds(buckets[i]) : WordIndex::Range{0, 0};
+      ranges[i] = valid[i] == kLookUp ? b.Bounds(buckets[i]) : WordIndex::Range{0, 0};
       b.PrefetchEntries(ranges[i]);
     }
     for (std::size_t i = 0; i < count; ++i) {
@@ -103,10 +105,10 @@ std::uint64_t WriteDotPlot(const Sequence& a, const WordIndex& b, const DotPlotO
         write_rows();
         column = x / scale;
       }
-      if (!valid[i]) continue;
+      if (valid[i] == kNoWord) continue;
       std::span<const WordIndex::Entry> found;
-      WordIndex::Entry single;
-      if (valid[i] == 2) {
+      WordIndex::Entry single{};
+      if (valid[i] == kAlong) {
         single.position = static_cast<std::uint32_t>(only[i]);
         found = {&single, 1};
       } else {
