@@ -15,6 +15,9 @@
 #include <utility>
 #include <vector>
 
+#include "coords/CoordWriter.h"
+#include "coords/Draw.h"
+#include "core/Sheet.h"
 #include "tests/cordot/CordotTestSupport.h"
 #include "tests/support/TempFolder.h"
 
@@ -228,6 +231,30 @@ TEST(CordotModel, EveryPointOfEveryWordOnBothStrands) { RunRounds({200, 120, 30,
 // Long diagonals over several thousand letters, where cordot follows a diagonal instead of
 // asking its index, across the blocks it works in.
 TEST(CordotModel, LongDiagonalsAcrossBlocks) { RunRounds({6, 5000, 3000, 1}); }
+
+// Drawing cordot's file and saving it again gives the same file: the points are in the order in
+// which the program saves a sheet, each pixel once.
+TEST(CordotModel, DrawnAndSavedAgainGivesTheSameFile) {
+  std::mt19937 rng(Seed());
+  TempFolder folder;
+  for (int round = 0; round < 20; ++round) {
+    const std::string a_letters = RandomLetters(rng, Uniform(rng, 50, 400), 2);
+    const std::string b_letters = Related(rng, a_letters, 60, 2);
+    const std::string a_file = folder.Write("a.fa", Fasta(Split(rng, a_letters, "a")));
+    const std::string b_file = folder.Write("b.fa", Fasta(Split(rng, b_letters, "b")));
+    const std::string out = folder.Path("out.cor"), again = folder.Path("again.cor");
+    const auto outcome =
+        testing::RunCordot({"--word", std::to_string(Uniform(rng, 3, 6)), "--strand",
+                            round % 2 == 0 ? "forward" : "reverse", "--scale",
+                            std::to_string(Uniform(rng, 1, 3)), a_file, b_file, "-o", out});
+    ASSERT_EQ(outcome.exit_code, 0) << outcome.err;
+    Sheet sheet;
+    HeaderTexts header;
+    DrawCoordFile(out, sheet, kRed, header);
+    WriteCoordFile(again, header.width_text, header.height_text, sheet);
+    ASSERT_EQ(ReadFile(again), ReadFile(out)) << "round " << round;
+  }
+}
 
 }  // namespace
 }  // namespace corview
