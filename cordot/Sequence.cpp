@@ -53,7 +53,7 @@ constexpr std::array<std::uint8_t, 256> MakeCodes() {
 }
 constexpr std::array<std::uint8_t, 256> kCodes = MakeCodes();
 
-[[noreturn]] void Fail(const std::string&, const std::string& why) { throw SequenceError(why); }
+[[noreturn]] void Fail(const std::string& why) { throw SequenceError(why); }
 
 struct CloseBgzf {
   void operator()(BGZF* file) const { bgzf_close(file); }
@@ -74,9 +74,9 @@ std::unique_ptr<BGZF, CloseBgzf> Open(const std::string& file_name) {
     if (bgzf_getc(file.get()) < 0) break;
     next = bgzf_peek(file.get());
   }
-  if (next == -1) Fail(file_name, "the file is empty");
-  if (next < -1) Fail(file_name, "the file is damaged or cannot be read to its end");
-  if (next != '>' && next != '@') Fail(file_name, "not a FASTA or FASTQ file");
+  if (next == -1) Fail("the file is empty");
+  if (next < -1) Fail("the file is damaged or cannot be read to its end");
+  if (next != '>' && next != '@') Fail("not a FASTA or FASTQ file");
   return file;
 }
 
@@ -104,16 +104,16 @@ Sequence ReadSequenceFile(const std::string& file_name, const std::optional<std:
   for (;;) {
     const int status = kseq_read(seq.get());
     if (status == -1) break;
-    if (status == -2) Fail(file_name, "a FASTQ record whose quality line does not match");
-    if (status < -2) Fail(file_name, "a record too long to read");
+    if (status == -2) Fail("a FASTQ record whose quality line does not match");
+    if (status < -2) Fail("a record too long to read");
     if (record && *record != std::string(seq->name.s, seq->name.l)) continue;
     Append(sequence, seq->seq);
     found = true;
     if (record) break;
   }
-  if (source.failed) Fail(file_name, "the file is damaged or cannot be read to its end");
-  if (record && !found) Fail(file_name, "no record named '" + *record + "'");
-  if (!found) Fail(file_name, "no FASTA or FASTQ record");
+  if (source.failed) Fail("the file is damaged or cannot be read to its end");
+  if (record && !found) Fail("no record named '" + *record + "'");
+  if (!found) Fail("no FASTA or FASTQ record");
   return sequence;
 }
 
