@@ -1,8 +1,11 @@
 #include "cordot/Cordot.h"
 
 #include <cstdint>
+#include <future>
 #include <limits>
 #include <new>
+#include <optional>
+#include <system_error>
 
 #include "batch/Batch.h"
 #include "cordot/DotPlot.h"
@@ -40,32 +43,54 @@ int RunCordot(const CordotOptions& options, std::ostream& err, bool show_progres
   try {
     Progress progress(err, show_progress);
     const DotPlotOptions& plot = options.plot;
-    progress.Update("reading A", 0, 1);
-    where = options.a_file;
-    const Sequence a = ReadSequenceFile(options.a_file, options.a_record);
-    CheckSide(a.Length(), plot.scale);
-    progress.Update("reading B", 0, 1);
-    where = options.b_file;
+    const auto read_a = [&] {
+      Sequence sequence = ReadSequenceFile(options.a_file, options.a_record);
+      CheckSide(sequence.Length(), plot.scale);
+      return sequence;
+    };
+    // A is read on a second thread while B is read and indexed. Its errors still come first,
+    // as if it had been read first.
+    std::future<Sequence> a_read;
+    try {
+      a_read = std::async(std::launch::async, read_a);
+    } catch (const std::system_error&) {
+      // No second thread to be had: A is read once B is indexed.
+    }
+    const auto a_error_first = [&] {
+      where = options.a_file;
+      if (a_read.valid()) a_read.get();
+    };
+
+    std::optional<WordIndex> b;
     std::uint64_t b_length = 0;
-    // B is only needed as its index: its letters go once that is built.
-    const WordIndex b = [&] {
+    try {
+      progress.Update("reading B", 0, 1);
+      where = options.b_file;
+      // B is only needed as its index: its letters go once that is built.
       const Sequence sequence = ReadSequenceFile(options.b_file, options.b_record);
       CheckSide(sequence.Length(), plot.scale);
       if (sequence.Length() > kMaxIndexed) throw SequenceError("more than 4294967295 letters");
       b_length = sequence.Length();
       progress.Update("indexing B", 0, 1);
-      return WordIndex(sequence, plot.word, plot.max_repeats);
-    }();
+      b.emplace(sequence, plot.word, plot.max_repeats);
+    } catch (...) {
+      a_error_first();
+      where = options.b_file;
+      throw;
+    }
+    progress.Update("reading A", 0, 1);
+    where = options.a_file;
+    const Sequence a = a_read.valid() ? a_read.get() : read_a();
 
     where = options.out_file;
     TextWriter out(options.out_file);
     out.WriteLine(std::to_string(ScaledLength(a.Length(), plot.scale)));
     out.WriteLine(std::to_string(ScaledLength(b_length, plot.scale)));
-    WriteDotPlot(a, b, plot, out, progress);
+    WriteDotPlot(a, *b, plot, out, progress);
     out.Close();
     progress.Clear();
-    if (b.Repeats() != 0) {
-      err << "cordot: " << b.Repeats() << (b.Repeats() == 1 ? " word occurs" : " words occur")
+    if (b->Repeats() != 0) {
+      err << "cordot: " << b->Repeats() << (b->Repeats() == 1 ? " word occurs" : " words occur")
           << " more than " << plot.max_repeats << " times in " << ForTerminal(options.b_file)
           << " and made no points (--max-repeats)\n";
     }

@@ -92,8 +92,10 @@ void Append(Sequence& sequence, const kstring_t& letters) {
 }  // namespace
 
 Sequence ReadSequenceFile(const std::string& file_name, const std::optional<std::string>& record) {
-  // The library would print its own account of a damaged file; ours names the file.
-  hts_set_log_level(HTS_LOG_OFF);
+  // The library would print its own account of a damaged file; ours names the file. Set once,
+  // before any file is read, also when two are read at the same time.
+  static const bool silenced = (hts_set_log_level(HTS_LOG_OFF), true);
+  (void)silenced;
   const auto file = Open(file_name);
   Source source{file.get(), false};
   const std::unique_ptr<kseq_t, DestroyKseq> seq(kseq_init(&source));
