@@ -91,8 +91,10 @@ int RunCordot(const CordotOptions& options, std::ostream& err, bool show_progres
     progress.Clear();
     if (b->Repeats() != 0) {
       err << "cordot: " << b->Repeats() << (b->Repeats() == 1 ? " word occurs" : " words occur")
-          << " more than " << plot.max_repeats << " times in " << ForTerminal(options.b_file)
-          << " and made no points (--max-repeats)\n";
+          << " more than "
+          << (plot.max_repeats == 1 ? std::string("once")
+                                    : std::to_string(plot.max_repeats) + " times")
+          << " in " << ForTerminal(options.b_file) << " and made no points (--max-repeats)\n";
     }
     return 0;
   } catch (const Error& error) {

@@ -220,8 +220,8 @@ void RunRounds(const Sizes& sizes) {
             ? ""
             : "cordot: " + std::to_string(model.skipped_words) +
                   (model.skipped_words == 1 ? " word occurs" : " words occur") + " more than " +
-                  std::to_string(cap) + " times in " + b_file +
-                  " and made no points (--max-repeats)\n";
+                  (cap == 1 ? std::string("once") : std::to_string(cap) + " times") + " in " +
+                  b_file + " and made no points (--max-repeats)\n";
     ASSERT_EQ(outcome.err, report) << where;
   }
 }
