@@ -42,6 +42,12 @@ void Label::SetTextColor(Colour colour) {
   setPalette(palette);
 }
 
+// A new font (the window's, or the desktop's changed) gives the text a new size.
+void Label::changeEvent(QEvent* event) {
+  QLabel::changeEvent(event);
+  if (event->type() == QEvent::FontChange) Fit();
+}
+
 void Label::Fit() {
   const QFontMetrics metrics = fontMetrics();
   const int width = metrics.horizontalAdvance(text());
