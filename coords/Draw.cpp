@@ -2,8 +2,8 @@
 
 #include <string_view>
 
+#include "coords/CoordReader.h"
 #include "coords/Grid.h"
-#include "coords/PointLine.h"
 #include "core/Numbers.h"
 #include "core/TextReader.h"
 

@@ -46,8 +46,6 @@ class AtomicFile {
   // Finish, then put the file in the target's place.
   void Commit();
 
-  const std::string& Target() const { return target_; }
-
  private:
   [[noreturn]] void Fail(RaiseFn raise, int errno_value);
   // Counts what was written and starts its way to the disk every few MiB.

@@ -3,6 +3,7 @@
 
 #include "AppTests.h"
 #include "WindowFixture.h"
+#include "tests/support/SheetPoints.h"
 
 namespace corview {
 namespace {
@@ -114,11 +115,7 @@ class SourceTests : public QObject {
     TForm1& f = window_.Form();
     window_.DrawFile("5\r\n3\r\n1,1\r\n5,3\r\n2,2\r\n0,1\r\n6,1\r\n1,0\r\n1,4\r\n-2,+3\r\n");
     const Sheet& sheet = f.Image1->Picture();
-    int points = 0;
-    for (int c = 0; c < 5; ++c) {
-      for (int r = 0; r < 3; ++r) points += sheet.Pixel(c, r) != kWhite;
-    }
-    QCOMPARE(points, 3);  // those outside the grid change nothing
+    QCOMPARE(testing::SheetPoints(sheet).size(), 3u);  // those outside the grid change nothing
     QCOMPARE(sheet.Pixel(0, 2), kRed);
     QCOMPARE(sheet.Pixel(4, 0), kRed);
     QCOMPARE(sheet.Pixel(1, 1), kRed);
