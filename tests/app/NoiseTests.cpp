@@ -124,6 +124,9 @@ class NoiseTests : public QObject {
     window_.Click(f.Button7);
 
     QCOMPARE(Titles(dialogs.messages), std::string(c.titles));
+    // The scan shows the wait cursor; no question or error box comes up under it.
+    QCOMPARE(dialogs.waiting, std::vector<bool>(dialogs.messages.size(), false));
+    QVERIFY(QApplication::overrideCursor() == nullptr);
     if (std::string(c.titles).ends_with("app_tests"))
       QCOMPARE(dialogs.messages.back().text, kError);
     QCOMPARE(Zoom, 1);
