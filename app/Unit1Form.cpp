@@ -74,7 +74,8 @@ constexpr int kMinClientHeight = 100 - Form::kFrameHeight;
 constexpr int kFontPixels = 11;
 // The designed font is narrow; the desktop's is mostly wider. It is narrowed, in steps of a
 // percent, until every designed caption fits its designed box, so that no caption runs under
-// its neighbour. Below this it would be hard to read; no font in use comes close.
+// its neighbour. Below this it would be hard to read; DejaVu Sans, the widest of the usual
+// desktop fonts, takes 70.
 constexpr int kNarrowestStretch = 50;
 
 // The width a caption may take in its designed box: a label is as wide as its text, a button
