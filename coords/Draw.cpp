@@ -119,7 +119,12 @@ void DrawCoordFile(const std::string& file_name, Sheet& sheet, Colour colour, Dr
   sheet.SetSize(width, height);
   view.ScrollToBottom();
 
-  PlotPoints(file, sheet, colour, height);
+  try {
+    PlotPoints(file, sheet, colour, height);
+  } catch (ConvertError& error) {
+    error.SetLine(file.LineNumber());  // corbatch names it; the window's box does not
+    throw;
+  }
   file.Close();
 }
 

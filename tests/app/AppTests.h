@@ -24,11 +24,12 @@ QObject* MakeZoomTests();
 QObject* MakeSourceTests();
 QObject* MakeSheetTests();
 QObject* MakeNoiseTests();
+QObject* MakeMessageBoxTests();
 QObject* MakeLayoutTests();
 
 inline std::vector<QObject*> AllTests() {
-  return {MakePlatformTests(), MakeStartupTests(), MakeZoomTests(),  MakeSourceTests(),
-          MakeSheetTests(),    MakeNoiseTests(),   MakeLayoutTests()};
+  return {MakePlatformTests(), MakeStartupTests(), MakeZoomTests(),       MakeSourceTests(),
+          MakeSheetTests(),    MakeNoiseTests(),   MakeMessageBoxTests(), MakeLayoutTests()};
 }
 
 // A table of cases as QTest data: one row per case, named by the case's `name`, carrying its

@@ -57,6 +57,7 @@ struct HostileCase {
   std::int32_t width;  // the sheet afterwards
   std::int32_t height;
   std::vector<Point> points;
+  std::uint64_t line = 0;  // the point line corbatch names, 0 for none
 };
 
 std::function<std::string(const TempFolder&)> File(std::string bytes) {
@@ -81,7 +82,8 @@ const HostileCase kCases[] = {
      "2",
      3,
      2,
-     {{2, 0, kRed}, {0, 1, 2 * kRed}}},
+     {{2, 0, kRed}, {0, 1, 2 * kRed}},
+     4},
     {"UTF-8 byte-order mark",
      File("\xEF\xBB\xBF"
           "3\r\n2\r\n1,1\r\n"),
@@ -107,7 +109,7 @@ const HostileCase kCases[] = {
           "1\n"),
      Integer("\x1A"
              "1"),
-     "3", "2", 3, 2, kEarlierPoints},
+     "3", "2", 3, 2, kEarlierPoints, 3},
     {"header of 0 x 0", File("0\n0\n1,1\n"), "", "0", "0", 0, 0, {}},
     {"header of -1", File("-1\n2\n1,1\n"),
      "Ung\xFCltige Bildgr\xF6\xDF"
@@ -177,7 +179,7 @@ TEST(HostileInput, ClearMessageAndNothingChangedBeyondTheFailingStep) {
 }
 
 // corbatch shows the same message, in UTF-8 and with the period the window's error box adds,
-// and writes no output file.
+// after the input's name (and the point line's number), and writes no output file.
 TEST(HostileInput, CorbatchShowsTheMessageAndWritesNothing) {
   for (const HostileCase& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -194,7 +196,9 @@ TEST(HostileInput, CorbatchShowsTheMessageAndWritesNothing) {
       continue;
     }
     EXPECT_EQ(code, 1);
-    EXPECT_EQ(err.str(), "corbatch: " + Cp1252ToUtf8(ShownMessage(c.message)) + "\n");
+    const std::string where = c.line == 0 ? path : path + ":" + std::to_string(c.line);
+    EXPECT_EQ(err.str(), "corbatch: " + ForTerminal(where) + ": " +
+                             ForTerminal(Cp1252ToUtf8(ShownMessage(c.message))) + "\n");
     EXPECT_EQ(folder.Names(), names_before);
   }
 }
