@@ -388,6 +388,32 @@ TEST(DrawCoordFile, LinesWithBytesBehindThemFollowTheSameRules) {
   }
 }
 
+TEST(DrawCoordFile, SumsAndFailuresAcrossPlottingBlocks) {
+  // Points are plotted a block at a time: the sums on a pixel follow the file's order however
+  // the lines fall into blocks, and a failing line leaves every point before it drawn. Colour 1
+  // makes each pixel count the lines that name it; the lines cycle over three pixels.
+  const struct {
+    int lines;
+    bool fails_after;
+  } kCases[] = {{1, false},   {1023, false}, {1024, false}, {1025, false}, {5000, false},
+                {1023, true}, {1024, true},  {1025, true},  {2048, true},  {5000, true}};
+  TempFolder folder;
+  for (const auto& c : kCases) {
+    std::string bytes = "3\r\n1\r\n";
+    for (int i = 0; i < c.lines; ++i) bytes += std::to_string(i % 3 + 1) + ",1\r\n";
+    if (c.fails_after) bytes += "1,x\r\n2,1\r\n";
+    Sheet sheet;
+    RecordingView view;
+    const std::string error = Draw(folder.Write("in.cor", bytes), sheet, 1, view);
+    const std::string name = std::to_string(c.lines) + (c.fails_after ? " then a bad line" : "");
+    EXPECT_EQ(error, c.fails_after ? "'x' ist kein g\xFCltiger Integerwert" : "") << name;
+    for (int column = 0; column < 3; ++column) {
+      const auto named = static_cast<Colour>((c.lines - column + 2) / 3);
+      EXPECT_EQ(sheet.Pixel(column, 0), named == 0 ? kWhite : named) << name << ", " << column;
+    }
+  }
+}
+
 TEST(DrawCoordFile, ManyPointsAcrossReadBlocks) {
   // Enough lines to cross several read blocks; every point lands once.
   TempFolder folder;
