@@ -6,10 +6,12 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "core/Numbers.h"
 #include "core/Sheet.h"
 #include "filter/Filter.h"
+#include "filter/FilterBands.h"
 #include "tests/filter/RandomSheets.h"
 #include "tests/filter/SparseOnSheet.h"
 
@@ -55,11 +57,37 @@ TEST(FilterDifferential, FastAndSparseMatchReferenceOnSmallSheets) {
   }
 }
 
-// Large enough for the strict mode to split the sheet between two threads.
+// The fast filter sweeps wide sheets in bands of columns: with bands from one column up,
+// every run crosses band edges, forward and backward, in both modes.
+TEST(FilterDifferential, FastMatchesReferenceInBandsOfAnyWidth) {
+  const std::uint32_t seed = Seed();
+  std::mt19937 rng(seed + 3);
+  for (int i = 0; i < 600; ++i) {
+    const Shape shape = RandomShape(rng);
+    const Sheet original = RandomSheet(rng, shape.width, shape.height, shape.fill);
+    const std::string n = RandomN(rng, shape);
+    const std::int32_t band = Uniform(rng, 1, 4) == 4 ? Uniform(rng, 5, 40) : Uniform(rng, 1, 3);
+    for (const bool tolerant : {false, true}) {
+      const FilterMode mode = tolerant ? FilterMode::kTolerant : FilterMode::kStrict;
+      Sheet banded = original;
+      Sheet reference = original;
+      FilterSheetInBands(banded, mode, StrToInt(n), band);
+      FilterSheetReference(reference, mode, StrToInt(n));
+      ASSERT_TRUE(banded == reference)
+          << "seed " << seed << ", sheet " << i << " (" << shape.width << " x " << shape.height
+          << ", fill " << shape.fill << "), bands of " << band << ", N '" << n << "', "
+          << (tolerant ? "tolerant" : "strict") << ": " << FirstDifference(banded, reference);
+    }
+  }
+}
+
+// Sheets of many rows and points, where the memo of a diagonal is reused over many rows, and
+// one wider than a band of the sweep, whose runs cross the edge between its two bands.
 TEST(FilterDifferential, FastAndSparseMatchReferenceOnLargeSheets) {
   const std::uint32_t seed = Seed();
   std::mt19937 rng(seed + 1);
-  const Shape kShapes[] = {{2100, 2100, 0.03}, {4100, 1100, 0.01}};
+  const Shape kShapes[] = {
+      {2100, 2100, 0.03}, {4100, 1100, 0.01}, {kFilterBandColumns + 900, 24, 0.1}};
   for (const Shape& shape : kShapes) {
     const Sheet sheet = RandomSheet(rng, shape.width, shape.height, shape.fill);
     std::ostringstream what;
@@ -67,6 +95,28 @@ TEST(FilterDifferential, FastAndSparseMatchReferenceOnLargeSheets) {
     for (const char* n : {"5", "30"}) {
       CheckAgainstReference(sheet, n, false, what.str());
       CheckAgainstReference(sheet, n, true, what.str());
+    }
+  }
+}
+
+// A rising line of ten points across the edge between the sweep's first two bands, cut at
+// every place: with N = 10 it stays whole, with N = 11 it goes whole, in both modes.
+TEST(FilterDifferential, LinesAcrossTheEdgeOfABand) {
+  for (std::int32_t left = 1; left <= 9; ++left) {  // points left of the edge
+    for (const std::int32_t n : {10, 11}) {
+      for (const bool tolerant : {false, true}) {
+        Sheet sheet;
+        sheet.SetSize(kFilterBandColumns + 20, 12);
+        for (std::int32_t i = 0; i < 10; ++i) {
+          sheet.SetPixel(kFilterBandColumns - left + i, 10 - i, kRed);
+        }
+        FilterSheet(sheet, tolerant ? FilterMode::kTolerant : FilterMode::kStrict, n);
+        for (std::int32_t i = 0; i < 10; ++i) {
+          EXPECT_EQ(sheet.Pixel(kFilterBandColumns - left + i, 10 - i), n == 10 ? kRed : kWhite)
+              << left << " left of the edge, point " << i << ", N " << n
+              << (tolerant ? ", tolerant" : ", strict");
+        }
+      }
     }
   }
 }
@@ -95,13 +145,15 @@ TEST(FilterProperty, StrictKeepsExactlyTheLinesOfAtLeastN) {
         }
       }
     }
-    for (const auto filter : {FilterSheet, FilterSheetSparse}) {
+    using Filter = void (*)(Sheet&, FilterMode, std::int32_t);
+    const std::pair<const char*, Filter> kFilters[] = {{"fast", FilterSheet},
+                                                       {"sparse", FilterSheetSparse}};
+    for (const auto& [name, filter] : kFilters) {
       Sheet filtered = original;
       filter(filtered, FilterMode::kStrict, n);
       ASSERT_TRUE(filtered == expected)
-          << (filter == FilterSheet ? "fast" : "sparse") << ", seed " << seed << ", sheet " << i
-          << " (" << shape.width << " x " << shape.height << "), N " << n << ": "
-          << FirstDifference(filtered, expected);
+          << name << ", seed " << seed << ", sheet " << i << " (" << shape.width << " x "
+          << shape.height << "), N " << n << ": " << FirstDifference(filtered, expected);
     }
   }
 }
