@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "coords/CoordReader.h"
 #include "coords/Grid.h"
-#include "coords/PointLine.h"
 #include "core/Numbers.h"
 #include "core/TextReader.h"
 

@@ -15,7 +15,7 @@
 #include <fstream>
 #include <string>
 
-#include "coords/PointLine.h"
+#include "coords/CoordReader.h"
 #include "core/Errors.h"
 #include "core/Numbers.h"
 #include "core/Sheet.h"

@@ -25,11 +25,13 @@ QObject* MakeSourceTests();
 QObject* MakeSheetTests();
 QObject* MakeNoiseTests();
 QObject* MakeMessageBoxTests();
+QObject* MakeLayoutTests();
 QObject* MakeOverviewTests();
 
 inline std::vector<QObject*> AllTests() {
-  return {MakePlatformTests(), MakeStartupTests(), MakeZoomTests(),       MakeSourceTests(),
-          MakeSheetTests(),    MakeNoiseTests(),   MakeMessageBoxTests(), MakeOverviewTests()};
+  return {MakePlatformTests(),   MakeStartupTests(), MakeZoomTests(),
+          MakeSourceTests(),     MakeSheetTests(),   MakeNoiseTests(),
+          MakeMessageBoxTests(), MakeLayoutTests(),  MakeOverviewTests()};
 }
 
 // A table of cases as QTest data: one row per case, named by the case's `name`, carrying its

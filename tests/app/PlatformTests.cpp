@@ -413,6 +413,26 @@ class PlatformTests : public QObject {
     QCOMPARE(label.x() + label.width(), right);
     QVERIFY(label.width() > label.fontMetrics().horizontalAdvance("0"));
   }
+
+  // A new font resizes the label to its text; a right-aligned one keeps its right edge, also
+  // when the font came before the first caption.
+  void labelFollowsItsFont() {
+    QWidget parent;
+    Label label(&parent);
+    label.setGeometry(351, 432, 6, 13);
+    QFont wide = label.font();
+    wide.setPixelSize(20);
+    label.setFont(wide);
+    label.SetRightAligned(true);
+    label.SetCaption("12345");
+    QCOMPARE(label.x() + label.width(), 357);
+    QCOMPARE(label.width(), label.fontMetrics().horizontalAdvance("12345"));
+    QFont narrow = wide;
+    narrow.setPixelSize(8);
+    label.setFont(narrow);
+    QCOMPARE(label.width(), QFontMetrics(narrow).horizontalAdvance("12345"));
+    QCOMPARE(label.x() + label.width(), 357);
+  }
 };
 
 }  // namespace

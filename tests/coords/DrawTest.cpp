@@ -9,6 +9,7 @@
 
 #include "coords/Draw.h"
 #include "core/Errors.h"
+#include "tests/support/SheetPoints.h"
 #include "tests/support/TempFolder.h"
 
 namespace corview {
@@ -34,28 +35,10 @@ class RecordingView : public DrawView {
   void Add(const std::string& event) { events += events.empty() ? event : " | " + event; }
 };
 
-struct Pixel {
-  std::int32_t column;
-  std::int32_t row;
-  Colour value;
-  friend bool operator==(const Pixel&, const Pixel&) = default;
-};
+using Pixel = testing::SheetPoint;
 using Pixels = std::vector<Pixel>;
-
-std::ostream& operator<<(std::ostream& out, const Pixel& p) {
-  return out << "(" << p.column << "," << p.row << ")=" << std::hex << p.value << std::dec;
-}
-
-Pixels NonWhite(const Sheet& sheet) {
-  Pixels pixels;
-  for (std::int32_t row = 0; row < sheet.Height(); ++row) {
-    for (std::int32_t column = 0; column < sheet.Width(); ++column) {
-      if (sheet.Pixel(column, row) != kWhite)
-        pixels.push_back({column, row, sheet.Pixel(column, row)});
-    }
-  }
-  return pixels;
-}
+using testing::InColumnOrder;
+using testing::SheetPoints;
 
 // Draws and returns the error message, or "" when it went through.
 std::string Draw(const std::string& path, Sheet& sheet, Colour colour, RecordingView& view) {
@@ -258,7 +241,7 @@ TEST(DrawCoordFile, FollowsTheStepsAndStopsAtTheFailingOne) {
     EXPECT_EQ(view.events, c.events) << c.name;
     EXPECT_EQ(sheet.Width(), c.width) << c.name;
     EXPECT_EQ(sheet.Height(), c.height) << c.name;
-    EXPECT_EQ(NonWhite(sheet), c.pixels) << c.name;
+    EXPECT_EQ(SheetPoints(sheet), InColumnOrder(c.pixels)) << c.name;
   }
 }
 
@@ -365,7 +348,7 @@ TEST(DrawCoordFile, SecondFileDrawsOverTheFirst) {
   ASSERT_EQ(Draw(folder.Write("b.cor", "3\r\n5\r\n1,5\r\n2,1"), sheet, 0xFF0000, view), "");
   // The red corners keep their sheet positions where they still fit: (0,0) sums, (0,3) stays;
   // the columns beyond 3 are gone.
-  EXPECT_EQ(NonWhite(sheet), (Pixels{{0, 0, 0xFF00FF}, {0, 3, kRed}, {1, 4, 0xFF0000}}));
+  EXPECT_EQ(SheetPoints(sheet), InColumnOrder({{0, 0, 0xFF00FF}, {0, 3, kRed}, {1, 4, 0xFF0000}}));
 }
 
 TEST(DrawCoordFile, LinesWithBytesBehindThemFollowTheSameRules) {
@@ -401,7 +384,7 @@ TEST(DrawCoordFile, LinesWithBytesBehindThemFollowTheSameRules) {
     RecordingView view;
     const std::string path = folder.Write("in.cor", "20\r\n20\r\n" + c.line + behind);
     EXPECT_EQ(Draw(path, sheet, kRed, view), c.error) << c.name;
-    EXPECT_EQ(NonWhite(sheet), c.pixels) << c.name;
+    EXPECT_EQ(SheetPoints(sheet), InColumnOrder(c.pixels)) << c.name;
   }
 }
 
