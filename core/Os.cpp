@@ -1,6 +1,7 @@
 #include "core/Os.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace corview::os {
 namespace {
@@ -36,6 +37,13 @@ void* RemapMemory(void* memory, std::size_t old_mapped, std::size_t new_bytes) {
 
 void UnmapMemory(void* memory, std::size_t mapped) {
   if (memory != nullptr) munmap(memory, mapped);
+}
+
+std::size_t PhysicalMemory() {
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long page_size = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || page_size <= 0) return 0;
+  return static_cast<std::size_t>(pages) * static_cast<std::size_t>(page_size);
 }
 
 }  // namespace corview::os

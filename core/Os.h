@@ -18,4 +18,7 @@ void* MapMemory(std::size_t bytes);
 void* RemapMemory(void* memory, std::size_t old_mapped, std::size_t new_bytes);
 void UnmapMemory(void* memory, std::size_t mapped);
 
+// The machine's physical memory in bytes (0 when the system does not say).
+std::size_t PhysicalMemory();
+
 }  // namespace corview::os
