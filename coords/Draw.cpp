@@ -4,6 +4,7 @@
 
 #include "coords/Grid.h"
 #include "coords/PointLine.h"
+#include "coords/SparseDraw.h"
 #include "core/Numbers.h"
 #include "core/TextReader.h"
 
@@ -119,7 +120,11 @@ void DrawCoordFile(const std::string& file_name, Sheet& sheet, Colour colour, Dr
   sheet.SetSize(width, height);
   view.ScrollToBottom();
 
-  PlotPoints(file, sheet, colour, height);
+  if (sheet.IsDense()) {
+    PlotPoints(file, sheet, colour, height);
+  } else {
+    PlotSparsePoints(file, sheet, colour, height);
+  }
   file.Close();
 }
 

@@ -46,6 +46,11 @@ InOutError::InOutError(int code) : Error(MessageFor(code)), code_(code) {}
 CreateError::CreateError(std::string_view file_name)
     : Error("Datei " + std::string(file_name) + " kann nicht erstellt werden") {}
 
+BitmapSizeError::BitmapSizeError(std::int64_t width, std::int64_t height)
+    : Error("Das Bild ist mit " + IntToStr(width) + " x " + IntToStr(height) +
+            " Pixeln zu gro\xDF f\xFCr eine Bitmap-Datei (h\xF6"
+            "chstens 4294967295 Bytes)") {}
+
 StreamWriteError::StreamWriteError() : Error("Stream-Schreibfehler") {}
 
 }  // namespace corview

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -40,6 +41,12 @@ class CreateError : public Error {
 class StreamWriteError : public Error {
  public:
   StreamWriteError();
+};
+
+// A sheet too large for the 32-bit sizes of a bitmap file.
+class BitmapSizeError : public Error {
+ public:
+  BitmapSizeError(std::int64_t width, std::int64_t height);
 };
 
 // A width or height that cannot be a sheet (negative, or more pixels than we allow).

@@ -162,8 +162,10 @@ void SparseSheet::GrowLog() {
   if (limit_ == 0) limit_ = std::max<std::size_t>(os::PhysicalMemory() / kFoldBytesPerPoint, 1);
   const std::size_t held = points_.Size() + log_.Size();
   if (held >= limit_) ThrowOutOfMemory(held);
-  const std::size_t wanted = std::max<std::size_t>(log_.Capacity() * 2, 4096);
-  if (!log_.Reserve(std::min(wanted, log_.Size() + (limit_ - held)))) ThrowOutOfMemory(held);
+  const std::size_t allowed = log_.Size() + (limit_ - held);
+  const std::size_t wanted = std::max<std::size_t>(log_.Size() * 2, 4096);
+  if (!log_.Reserve(std::min(wanted, allowed))) ThrowOutOfMemory(held);
+  log_room_ = std::min(log_.Capacity(), allowed);
 }
 
 void SparseSheet::Fold() const {
@@ -175,6 +177,7 @@ void SparseSheet::Fold() const {
     FoldSorted();
   }
   log_ordered_ = false;
+  log_room_ = 0;
 }
 
 std::size_t SparseSheet::Find(std::uint32_t column, std::uint32_t row) const {
@@ -304,6 +307,7 @@ void SparseSheet::Clear() {
   log_.Release();
   white_ = 0;
   log_ordered_ = false;
+  log_room_ = 0;
 }
 
 bool operator==(const SparseSheet& a, const SparseSheet& b) {

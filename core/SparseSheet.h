@@ -131,7 +131,7 @@ class SparseSheet {
   };
 
   void Log(std::uint32_t column, std::uint32_t row, std::uint32_t word) {
-    if (log_.Size() == log_.Capacity()) GrowLog();
+    if (log_.Size() >= log_room_ || log_.Size() == log_.Capacity()) GrowLog();
     if (log_.Size() == 0) {
       log_word_ = word;
     } else if (word != log_word_) {
@@ -152,6 +152,8 @@ class SparseSheet {
   // then does the order of the writes to one pixel matter.
   mutable std::uint32_t log_word_ = 0;
   mutable bool log_ordered_ = false;
+  // How many writes the log may hold before it must grow (or the memory runs out).
+  mutable std::size_t log_room_ = 0;
   std::size_t limit_ = 0;  // 0: the machine's memory
 };
 

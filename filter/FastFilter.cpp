@@ -12,6 +12,7 @@
 
 #include "core/PointScan.h"
 #include "filter/Filter.h"
+#include "filter/SparseFilter.h"
 
 // How the fast filter gets the result of the column-by-column scan from a sweep over rows.
 //
@@ -313,6 +314,11 @@ bool SweepSheet(Sheet& sheet, std::int32_t n) {
 
 void FilterSheet(Sheet& sheet, FilterMode mode, std::int32_t min_length) {
   if (sheet.Empty() || min_length <= 1) return;
+  if (!sheet.IsDense()) {
+    FilterSparsePoints(sheet.Sparse().Points(), sheet.Width(), sheet.Height(), mode, min_length);
+    sheet.Sparse().DropWhite();
+    return;
+  }
   const bool swept = mode == FilterMode::kTolerant ? SweepSheet<true>(sheet, min_length)
                                                    : SweepSheet<false>(sheet, min_length);
   // The step-by-step scan needs no memory of its own.

@@ -29,6 +29,16 @@ QImage StretchPainter::Paint(const Sheet& sheet, QSize image, QRect exposed) {
       continue;
     }
     previous_row = row;
+    if (!sheet.IsDense()) {  // stand-in until the painter goes through ForEachPointIn
+      for (std::size_t x = 0; x < width; ++x) {
+        const std::int64_t column =
+            (exposed.x() + static_cast<std::int64_t>(x)) * sheet_width / image.width();
+        const Colour c =
+            sheet.Pixel(static_cast<std::int32_t>(column), static_cast<std::int32_t>(row));
+        out[x] = 0xFF000000u | (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
+      }
+      continue;
+    }
     const std::uint8_t* source = sheet.Row(static_cast<std::int32_t>(row));
     const std::uint32_t* column = columns_.data();
     for (std::size_t x = 0; x < width; ++x) {

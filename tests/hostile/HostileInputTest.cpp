@@ -38,13 +38,10 @@ std::ostream& operator<<(std::ostream& out, const Point& p) {
 
 std::vector<Point> PointsOf(const Sheet& sheet) {
   std::vector<Point> points;
-  for (std::int32_t row = 0; row < sheet.Height(); ++row) {
-    for (std::int32_t column = 0; column < sheet.Width(); ++column) {
-      if (sheet.Pixel(column, row) != kWhite) {
-        points.push_back({column, row, sheet.Pixel(column, row)});
-      }
-    }
-  }
+  sheet.ForEachPointIn(0, sheet.Width(), 0, sheet.Height(),
+                       [&](std::int32_t column, std::int32_t row, Colour colour) {
+                         points.push_back({column, row, colour});
+                       });
   return points;
 }
 
@@ -75,6 +72,7 @@ struct HostileCase {
   std::int32_t width;  // the sheet afterwards
   std::int32_t height;
   std::vector<Point> points;
+  std::string batch_message = {};  // corbatch's, where it differs from the draw's
 };
 
 std::function<std::string(const TempFolder&)> File(std::string bytes) {
@@ -131,10 +129,13 @@ const HostileCase kCases[] = {
      "Ung\xFCltige Bildgr\xF6\xDF"
      "e -1 x 2",
      "-1", "2", 3, 2, kEarlierPoints},
-    {"header of 2147483647 x 2147483647", File("2147483647\n2147483647\n1,1\n"),
-     "Das Bild ist mit 2147483647 x 2147483647 Pixeln zu gro\xDF (h\xF6"
-     "chstens 1073741824 Pixel)",
-     "2147483647", "2147483647", 3, 2, kEarlierPoints},
+    // The largest grid draws; its bitmap cannot be written, so corbatch writes neither file.
+    {"header of 2147483647 x 2147483647", File("2147483647\n2147483647\n1,1\n"), "",
+     "2147483647", "2147483647", 2147483647, 2147483647,
+     {{2, 0, kRed}, {0, 1, kRed}, {0, 2147483646, kRed}},
+     "Das Bild ist mit 2147483647 x 2147483647 Pixeln zu gro\xDF f\xFCr eine Bitmap-Datei "
+     "(h\xF6"
+     "chstens 4294967295 Bytes)"},
     // Nothing of the line is kept: the header texts stay those of the earlier drawing.
     {"a single line of 100 MB",
      [](const TempFolder& folder) { return WriteLongLine(folder, "", k100MB, '7'); }, kLine1TooLong,
@@ -206,13 +207,14 @@ TEST(HostileInput, CorbatchShowsTheMessageAndWritesNothing) {
     const std::vector<std::string> args = {path, "--cor", folder.Path("out.cor"), "--bmp",
                                            folder.Path("out.bmp")};
     const int code = BatchMain(args, out, err);
-    if (c.message.empty()) {
+    const std::string& message = c.batch_message.empty() ? c.message : c.batch_message;
+    if (message.empty()) {
       EXPECT_EQ(code, 0);
       EXPECT_EQ(err.str(), "");
       continue;
     }
     EXPECT_EQ(code, 1);
-    EXPECT_EQ(err.str(), "corbatch: " + Cp1252ToUtf8(ShownMessage(c.message)) + "\n");
+    EXPECT_EQ(err.str(), "corbatch: " + Cp1252ToUtf8(ShownMessage(message)) + "\n");
     EXPECT_EQ(folder.Names(), names_before);
   }
 }
