@@ -131,10 +131,10 @@ void WriteSparseRows(AtomicFile& file, const Sheet& sheet, std::size_t row_size)
       std::memset(row_at(row), 0xFF, data_bytes);
       std::memset(row_at(row) + data_bytes, 0, row_size - data_bytes);
     }
-    sheet.ForEachPointIn(0, sheet.Width(), first, last,
-                         [&](std::int32_t column, std::int32_t row, Colour colour) {
-                           Sheet::Encode(row_at(row) + static_cast<std::size_t>(column) * 3, colour);
-                         });
+    sheet.ForEachPointIn(
+        0, sheet.Width(), first, last, [&](std::int32_t column, std::int32_t row, Colour colour) {
+          Sheet::Encode(row_at(row) + static_cast<std::size_t>(column) * 3, colour);
+        });
     file.Write(chunk.get(), static_cast<std::size_t>(last - first) * row_size);
     last = first;
   }

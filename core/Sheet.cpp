@@ -148,7 +148,8 @@ void Sheet::MakeDense(std::int32_t width, std::int32_t height) {
   std::memset(fresh, 0xFF, bytes);
   if (sparse_) {
     for (const SparsePoint& p : sparse_->Points()) {
-      if (p.column < static_cast<std::uint32_t>(width) && p.row < static_cast<std::uint32_t>(height)) {
+      if (p.column < static_cast<std::uint32_t>(width) &&
+          p.row < static_cast<std::uint32_t>(height)) {
         Encode(fresh + p.row * row_bytes + std::size_t{p.column} * 3, p.colour);
       }
     }

@@ -72,7 +72,8 @@ class Sheet {
 
   Colour Pixel(std::int32_t column, std::int32_t row) const {
     if (!Inside(column, row)) return kOutside;
-    if (sparse_) return sparse_->Pixel(static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row));
+    if (sparse_)
+      return sparse_->Pixel(static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row));
     return Decode(At(column, row));
   }
   // Stores the low 24 bits of value.
@@ -162,7 +163,7 @@ class Sheet {
   std::int32_t height_ = 0;
   std::int32_t resolution_ = kStartResolution;
   std::uint8_t* data_ = nullptr;
-  std::size_t capacity_ = 0;  // bytes mapped at data_
+  std::size_t capacity_ = 0;             // bytes mapped at data_
   std::unique_ptr<SparseSheet> sparse_;  // set while the sheet is sparse
   SheetForm form_ = SheetForm::kAuto;
 };

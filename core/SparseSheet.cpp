@@ -28,9 +28,10 @@ std::uint64_t Key(const SparsePoint& p) { return Key(p.column, p.row); }
 bool ByKey(const SparsePoint& a, const SparsePoint& b) { return Key(a) < Key(b); }
 
 [[noreturn]] void ThrowOutOfMemory(std::size_t points) {
-  throw SheetSizeError("Zu wenig Arbeitsspeicher f\xFC"
-                       "r mehr als " +
-                       IntToStr(static_cast<std::int64_t>(points)) + " Punkte");
+  throw SheetSizeError(
+      "Zu wenig Arbeitsspeicher f\xFC"
+      "r mehr als " +
+      IntToStr(static_cast<std::int64_t>(points)) + " Punkte");
 }
 
 // The pixel's value after a logged write.
@@ -181,11 +182,10 @@ void SparseSheet::Fold() const {
 }
 
 std::size_t SparseSheet::Find(std::uint32_t column, std::uint32_t row) const {
-  return static_cast<std::size_t>(std::lower_bound(points_.begin(), points_.end(), Key(column, row),
-                                                   [](const SparsePoint& p, std::uint64_t k) {
-                                                     return Key(p) < k;
-                                                   }) -
-                                  points_.begin());
+  return static_cast<std::size_t>(
+      std::lower_bound(points_.begin(), points_.end(), Key(column, row),
+                       [](const SparsePoint& p, std::uint64_t k) { return Key(p) < k; }) -
+      points_.begin());
 }
 
 void SparseSheet::FoldOne(const SparsePoint& write) const {
@@ -335,7 +335,8 @@ SparseSheet::RowWindows::RowWindows(const SparseSheet& sheet, std::int32_t first
   const auto top = static_cast<std::uint32_t>(first_row);
   const auto bottom = static_cast<std::uint32_t>(last_row);
   std::size_t total = 0;
-  std::size_t at = LowerBoundFrom(points_, 0, size, Key(static_cast<std::uint32_t>(first_column), top));
+  std::size_t at =
+      LowerBoundFrom(points_, 0, size, Key(static_cast<std::uint32_t>(first_column), top));
   while (at < size && points_[at].column < static_cast<std::uint32_t>(last_column)) {
     const std::uint32_t column = points_[at].column;
     if (points_[at].row < top) {
@@ -348,11 +349,10 @@ SparseSheet::RowWindows::RowWindows(const SparseSheet& sheet, std::int32_t first
     at = LowerBoundFrom(points_, end, size, Key(column + 1, top));
   }
   const std::int64_t rows = last_row_ - next_row_;
-  rows_per_round_ =
-      total <= kRoundPoints
-          ? rows
-          : std::max<std::int64_t>(1, rows * static_cast<std::int64_t>(kRoundPoints) /
-                                          static_cast<std::int64_t>(total));
+  rows_per_round_ = total <= kRoundPoints
+                        ? rows
+                        : std::max<std::int64_t>(1, rows * static_cast<std::int64_t>(kRoundPoints) /
+                                                        static_cast<std::int64_t>(total));
 }
 
 bool SparseSheet::RowWindows::NextRound(std::vector<SparsePoint>& round) {

@@ -14,10 +14,10 @@ void FilterSparsePoints(std::span<SparsePoint> points, std::int32_t width, std::
   const auto pixel = [&](std::int64_t column, std::int64_t row) -> Colour {
     if (column < 0 || column >= width || row < 0 || row >= height) return kOutside;
     const auto key = std::uint64_t(column) << 32 | std::uint64_t(row);
-    const auto it = std::lower_bound(
-        points.begin(), points.end(), key, [](const SparsePoint& p, std::uint64_t k) {
-          return (std::uint64_t{p.column} << 32 | p.row) < k;
-        });
+    const auto it = std::lower_bound(points.begin(), points.end(), key,
+                                     [](const SparsePoint& p, std::uint64_t k) {
+                                       return (std::uint64_t{p.column} << 32 | p.row) < k;
+                                     });
     if (it == points.end() || (std::uint64_t{it->column} << 32 | it->row) != key) return kWhite;
     return it->colour;
   };

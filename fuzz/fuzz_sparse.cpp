@@ -118,9 +118,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       case 5: {  // noise removal, N from -1 to huge, against the step-by-step scan
         const std::uint8_t pick = in.Next();
-        const auto mode = (pick & 1) != 0 ? corview::FilterMode::kTolerant
-                                          : corview::FilterMode::kStrict;
-        const std::int32_t n = pick >= 240 ? 2147483647 : static_cast<std::int32_t>(pick >> 1) % 10 - 1;
+        const auto mode =
+            (pick & 1) != 0 ? corview::FilterMode::kTolerant : corview::FilterMode::kStrict;
+        const std::int32_t n =
+            pick >= 240 ? 2147483647 : static_cast<std::int32_t>(pick >> 1) % 10 - 1;
         Sheet reference = dense;
         corview::FilterSheetReference(reference, mode, n);
         corview::FilterSheet(dense, mode, n);

@@ -33,11 +33,8 @@ TEST(SparseSheet, TheFormFollowsTheSize) {
     bool dense;
   };
   const Case kCases[] = {
-      {1, 1, true},
-      {16384, 16384, true},  // 2^28 pixels, the largest dense sheet
-      {16384, 16385, false},
-      {INT32_MAX, INT32_MAX, false},
-      {INT32_MAX, 0, true},  // empty
+      {1, 1, true},          {16384, 16384, true},  // 2^28 pixels, the largest dense sheet
+      {16384, 16385, false}, {INT32_MAX, INT32_MAX, false}, {INT32_MAX, 0, true},  // empty
   };
   for (const Case& c : kCases) {
     Sheet sheet;

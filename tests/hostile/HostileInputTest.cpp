@@ -130,8 +130,13 @@ const HostileCase kCases[] = {
      "e -1 x 2",
      "-1", "2", 3, 2, kEarlierPoints},
     // The largest grid draws; its bitmap cannot be written, so corbatch writes neither file.
-    {"header of 2147483647 x 2147483647", File("2147483647\n2147483647\n1,1\n"), "",
-     "2147483647", "2147483647", 2147483647, 2147483647,
+    {"header of 2147483647 x 2147483647",
+     File("2147483647\n2147483647\n1,1\n"),
+     "",
+     "2147483647",
+     "2147483647",
+     2147483647,
+     2147483647,
      {{2, 0, kRed}, {0, 1, kRed}, {0, 2147483646, kRed}},
      "Das Bild ist mit 2147483647 x 2147483647 Pixeln zu gro\xDF f\xFCr eine Bitmap-Datei "
      "(h\xF6"

@@ -136,7 +136,8 @@ TEST(SparseRoad, AGridAMillionTimesLargerGivesTheSamePoints) {
     SCOPED_TRACE("round " + std::to_string(round));
     const std::int32_t width = random.Uniform(1, 60);
     const std::int32_t height = random.Uniform(1, 60);
-    const std::string small = RandomFile(random, width, height, random.Uniform(1, width * height), true);
+    const std::string small =
+        RandomFile(random, width, height, random.Uniform(1, width * height), true);
     const std::string small_header = IntToStr(width) + "\r\n" + IntToStr(height) + "\r\n";
     const std::string large_header =
         IntToStr(width * 1000) + "\r\n" + IntToStr(height * 1000) + "\r\n";
@@ -189,7 +190,7 @@ TEST(SparseRoad, ASheetTooLargeForABitmapIsRefusedBeforeAnythingIsWritten) {
   };
   const Case kCases[] = {
       {INT32_MAX, INT32_MAX},
-      {65536, 21846},  // 54 + 4295098368 bytes; one row less fits
+      {65536, 21846},   // 54 + 4295098368 bytes; one row less fits
       {1431655765, 1},  // 54 + 4294967296 bytes; one column less fits
   };
   for (const Case& c : kCases) {
