@@ -24,10 +24,11 @@ enum class SheetForm { kAuto, kDense, kSparse };
 //   buffer would be too large. Its memory follows the points, so a sheet may be as large as a
 //   header can name, 2147483647 x 2147483647.
 // A sheet of at most kDensePixels pixels is dense, a larger one sparse, and a resize across the
-// bound converts it. The bound: a dense sheet costs 3 bytes a pixel, a sparse one 12 bytes a
-// point (24 while a file's points are sorted in), so at 2^28 pixels (768 MiB) the dense form
-// would pay off only for more than 32 million points on a grid of 16384 x 16384, while below
-// it the dense form's direct addressing is the faster one for every density.
+// bound converts it. The bound: a dense sheet costs 3 bytes a pixel whatever it holds, a sparse
+// one 12 bytes a point (24 while a file's points are sorted in; bench/sparse-run), so beyond
+// 2^28 pixels (768 MiB) the buffer alone outweighs the 32 million points of any real dot plot
+// of that size, while up to it the buffer stays affordable and its direct addressing keeps
+// the measured speed of the dense draw, filter and writers at every density.
 //
 // Resizing keeps the pixels that still fit at their (column, row) and makes new area white;
 // a width or height of 0 leaves the sheet without pixels, and once both are non-zero again it
