@@ -1,6 +1,8 @@
 #include "batch/BatchOptions.h"
 
 #include <charconv>
+#include <optional>
+#include <utility>
 
 namespace corview {
 
@@ -19,6 +21,10 @@ const char kBatchUsage[] =
     "  --cor OUT.cor  write the last file's header and one line per non-white pixel\n"
     "  --bmp OUT.bmp  write the sheet as a 24-bit Windows bitmap\n"
     "  --help         show this text\n"
+    "\n"
+    "An option's value may follow it (--cor OUT.cor) or be attached (--cor=OUT.cor); a value\n"
+    "that starts with -- must be attached. Arguments after -- are input files, whatever their\n"
+    "names. OUT may be - (standard output) or /dev/fd/N, written where the descriptor stands.\n"
     "\n"
     "With neither output it only checks that the files draw cleanly. On an error it prints the\n"
     "message, writes no file and exits with 1; a wrong command line exits with 2.\n"
@@ -47,9 +53,24 @@ BatchOptions ParseBatchArgs(std::span<const std::string> args) {
   bool colour_pending = false;  // a --colour that no file has followed yet
   bool only_files = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    const auto value = [&]() -> const std::string& {
+    std::string arg = args[i];
+    // "--name=value" gives a value that may itself start with "--".
+    std::optional<std::string> attached;
+    if (!only_files && arg.starts_with("--")) {
+      if (const std::string::size_type equals = arg.find('='); equals != std::string::npos) {
+        attached = arg.substr(equals + 1);
+        arg.resize(equals);
+      }
+    }
+    // A value apart from its option never starts with "--": that is the next option, and the
+    // value was forgotten.
+    const auto value = [&]() -> std::string {
+      if (attached) return *std::exchange(attached, std::nullopt);
       if (i + 1 == args.size()) throw UsageError(arg + " needs a value");
+      if (args[i + 1].starts_with("--")) {
+        throw UsageError(arg + " needs a value, not " + args[i + 1] + " (write " + arg + "=" +
+                         args[i + 1] + " for a value that starts with --)");
+      }
       return args[++i];
     };
     if (only_files || arg.empty() || arg[0] != '-') {
@@ -61,7 +82,7 @@ BatchOptions ParseBatchArgs(std::span<const std::string> args) {
     } else if (arg == "--help" || arg == "-h") {
       options.help = true;
     } else if (arg == "--colour" || arg == "--color") {
-      const std::string& text = value();
+      const std::string text = value();
       if (!ParseColour(text, colour)) {
         throw UsageError("colour '" + text + "' is neither 0 .. 16777215 nor #RRGGBB");
       }
@@ -79,6 +100,7 @@ BatchOptions ParseBatchArgs(std::span<const std::string> args) {
     } else {
       throw UsageError("unknown option " + arg);
     }
+    if (attached) throw UsageError(arg + " takes no value");
   }
   if (options.help) return options;
   if (options.sources.empty()) throw UsageError("no input file");

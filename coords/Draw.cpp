@@ -120,10 +120,15 @@ void DrawCoordFile(const std::string& file_name, Sheet& sheet, Colour colour, Dr
   sheet.SetSize(width, height);
   view.ScrollToBottom();
 
-  if (sheet.IsDense()) {
-    PlotPoints(file, sheet, colour, height);
-  } else {
-    PlotSparsePoints(file, sheet, colour, height);
+  try {
+    if (sheet.IsDense()) {
+      PlotPoints(file, sheet, colour, height);
+    } else {
+      PlotSparsePoints(file, sheet, colour, height);
+    }
+  } catch (ConvertError& error) {
+    error.SetLine(file.LineNumber());  // corbatch names it; the window's box does not
+    throw;
   }
   file.Close();
 }

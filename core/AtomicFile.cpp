@@ -1,13 +1,6 @@
 #include "core/AtomicFile.h"
 
-#include <fcntl.h>
-#include <limits.h>
-#include <sys/stat.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +16,9 @@ constexpr std::uint64_t kWritebackBytes = std::uint64_t{8} << 20;
 constexpr int kMaxTempAttempts = 100;
 // Leaves room in a name of NAME_MAX bytes for the temporary file's prefix and suffix.
 constexpr std::size_t kMaxTempBaseBytes = 200;
+// Sticky and writable by others: a folder shared by users, where links are followed only as
+// the kernel follows them.
+constexpr std::uint32_t kStickyShared = 01002;
 
 std::string FolderOf(const std::string& path) {
   const std::string::size_type slash = path.find_last_of('/');
@@ -36,38 +32,44 @@ std::string BaseOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The kernel's rule for following a link (fs.protected_symlinks), applied whether or not the
+// kernel applies it itself: we resolve links by hand, where the kernel never sees them.
+int MayFollow(const std::string& link, const os::FileStatus& link_status) {
+  os::FileStatus folder;
+  if (const int failure = os::StatusOf(FolderOf(link), folder); failure != 0) return failure;
+  if ((folder.mode & kStickyShared) != kStickyShared) return 0;
+  if (link_status.owner == folder.owner || link_status.owner == os::EffectiveUser()) return 0;
+  return EACCES;
+}
+
 // Follows the target while it is a symbolic link. Returns 0 and the path with `exists` and
-// `st` describing it, or an errno.
-int ResolveLinks(const std::string& target, std::string& path, bool& exists, struct stat& st) {
+// `status` describing it, or an errno.
+int ResolveLinks(const std::string& target, std::string& path, bool& exists,
+                 os::FileStatus& status) {
   path = target;
   for (int hops = 0;; ++hops) {
-    if (lstat(path.c_str(), &st) != 0) {
-      if (errno != ENOENT) return errno;
+    if (const int failure = os::LinkStatusOf(path, status); failure != 0) {
+      if (failure != ENOENT) return failure;
       exists = false;
       return 0;
     }
-    if (!S_ISLNK(st.st_mode)) {
+    if (status.kind != os::FileKind::kLink) {
       exists = true;
       return 0;
     }
     if (hops == kMaxLinkHops) return ELOOP;
-    std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX), '\0');
-    const ssize_t n = readlink(path.c_str(), link.data(), link.size());
-    if (n < 0) return errno;
-    link.resize(static_cast<std::size_t>(n));
+    if (const int failure = MayFollow(path, status); failure != 0) return failure;
+    std::string link;
+    if (const int failure = os::ReadLink(path, link); failure != 0) return failure;
     path = link.starts_with('/') ? link : FolderOf(path) + "/" + link;
   }
 }
 
+// The temporary file's name: "." + the target's name + "." + 12 hex digits + ".tmp".
 std::string TempName(const std::string& path) {
-  static std::atomic<unsigned> counter{0};
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  const unsigned long long salt = static_cast<unsigned long long>(now.tv_nsec) ^
-                                  (static_cast<unsigned long long>(getpid()) << 32) ^
-                                  (static_cast<unsigned long long>(counter.fetch_add(1)) << 20);
   char suffix[32];
-  std::snprintf(suffix, sizeof suffix, ".%012llx.tmp", salt & 0xFFFFFFFFFFFFull);
+  std::snprintf(suffix, sizeof suffix, ".%012llx.tmp",
+                static_cast<unsigned long long>(os::UniqueNumber() & 0xFFFFFFFFFFFFull));
   std::string base = BaseOf(path);
   if (base.size() > kMaxTempBaseBytes) base.resize(kMaxTempBaseBytes);
   return FolderOf(path) + "/." + base + suffix;
@@ -75,43 +77,96 @@ std::string TempName(const std::string& path) {
 
 }  // namespace
 
-AtomicFile::AtomicFile(const std::string& target, Raise raise) : target_(target), raise_(raise) {
+int AtomicFile::DescriptorOf(const std::string& name) {
+  if (name == "-" || name == "/dev/stdout") return 1;
+  if (name == "/dev/stdin") return 0;
+  if (name == "/dev/stderr") return 2;
+  for (const std::string_view prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+    if (!name.starts_with(prefix) || name.size() == prefix.size()) continue;
+    const std::string_view digits = std::string_view(name).substr(prefix.size());
+    if (digits.size() > 9 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      return -1;
+    }
+    return std::atoi(std::string(digits).c_str());
+  }
+  return -1;
+}
+
+bool AtomicFile::SameFile(const std::string& a, const std::string& b) {
+  struct Identity {
+    bool exists = false;
+    os::FileStatus status;
+    std::string resolved;
+  };
+  const auto identify = [](const std::string& name) {
+    Identity id;
+    const int held = DescriptorOf(name);
+    if (held >= 0) {
+      id.exists = os::StatusOf("/proc/self/fd/" + std::to_string(held), id.status) == 0;
+      id.resolved = "fd " + std::to_string(held);
+      return id;
+    }
+    if (os::StatusOf(name, id.status) == 0) {
+      id.exists = true;
+      return id;
+    }
+    std::string path;
+    bool exists = false;
+    os::FileStatus ignored;
+    if (ResolveLinks(name, path, exists, ignored) != 0) path = name;
+    std::string folder;
+    if (os::ResolvedPath(FolderOf(path), folder) != 0) folder = FolderOf(path);
+    id.resolved = folder + "/" + BaseOf(path);
+    return id;
+  };
+  const Identity first = identify(a), second = identify(b);
+  if (first.exists && second.exists) {
+    return first.status.device == second.status.device && first.status.inode == second.status.inode;
+  }
+  if (first.exists || second.exists) return false;
+  return first.resolved == second.resolved;
+}
+
+AtomicFile::AtomicFile(const std::string& target, Raise raise)
+    : target_(target), path_(target), raise_(raise) {
+  if (const int held = DescriptorOf(target); held >= 0) {
+    // Written where the descriptor stands, so that what others wrote before and after stays.
+    if (const int failure = os::Duplicate(held, fd_); failure != 0) Fail(raise_.create, failure);
+    return;
+  }
   bool exists = false;
-  struct stat st {};
-  if (const int failure = ResolveLinks(target, path_, exists, st); failure != 0) {
+  os::FileStatus status;
+  if (const int failure = ResolveLinks(target, path_, exists, status); failure != 0) {
     Fail(raise_.create, failure);
   }
-  if (exists && S_ISDIR(st.st_mode)) Fail(raise_.create, EISDIR);
-  if (exists && !S_ISREG(st.st_mode)) {
-    // Non-blocking only for the open, so that a pipe without a reader fails instead of hanging.
-    fd_ = open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd_ < 0) Fail(raise_.create, errno);
-    const int flags = fcntl(fd_, F_GETFL);
-    if (flags < 0 || fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) Fail(raise_.create, errno);
+  if (exists && status.kind == os::FileKind::kFolder) Fail(raise_.create, EISDIR);
+  if (exists && status.kind != os::FileKind::kRegular) {
+    if (const int failure = os::OpenExistingForWriting(path_, fd_); failure != 0) {
+      Fail(raise_.create, failure);
+    }
     return;
   }
   if (exists) {
     // Replacing a file we could not write would get round its protection.
-    const int probe = open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
-    if (probe < 0) Fail(raise_.create, errno);
-    ::close(probe);
+    if (const int failure = os::CheckWritable(path_); failure != 0) Fail(raise_.create, failure);
   }
   for (int attempt = 0; fd_ < 0; ++attempt) {
     std::string temp = TempName(path_);
-    fd_ = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
-    if (fd_ >= 0) {
+    if (const int failure = os::CreateTemporary(temp, exists, fd_, temp_slot_); failure == 0) {
       temp_path_ = std::move(temp);
-    } else if (errno != EEXIST || attempt == kMaxTempAttempts) {
-      Fail(raise_.create, errno);
+    } else if (failure != EEXIST || attempt == kMaxTempAttempts) {
+      Fail(raise_.create, failure);
     }
   }
   if (exists) {
-    // The owner only where we may change it (as root); the mode after it, as chown clears
-    // set-id bits.
-    if (st.st_uid != geteuid() || st.st_gid != getegid()) {
-      [[maybe_unused]] const int ignored = fchown(fd_, st.st_uid, st.st_gid);
+    // Who may read the file stays as it was: mode, owner, ACL. Attributes users set stay too.
+    if (const int failure = os::KeepOwnerAndMode(fd_, status); failure != 0) {
+      Fail(raise_.create, failure);
     }
-    if (fchmod(fd_, st.st_mode & 07777) != 0) Fail(raise_.create, errno);
+    if (const int failure = os::CopyAccessAttributes(path_, fd_); failure != 0) {
+      Fail(raise_.create, failure);
+    }
   }
 }
 
@@ -119,6 +174,7 @@ AtomicFile::AtomicFile(AtomicFile&& other) noexcept
     : target_(std::move(other.target_)),
       path_(std::move(other.path_)),
       temp_path_(std::move(other.temp_path_)),
+      temp_slot_(std::exchange(other.temp_slot_, -1)),
       raise_(other.raise_),
       fd_(std::exchange(other.fd_, -1)),
       written_(other.written_),
@@ -129,52 +185,49 @@ AtomicFile::AtomicFile(AtomicFile&& other) noexcept
 }
 
 AtomicFile::~AtomicFile() {
-  if (fd_ >= 0) ::close(fd_);
-  if (!temp_path_.empty() && !committed_) unlink(temp_path_.c_str());
+  if (fd_ >= 0) os::Close(fd_);
+  if (!temp_path_.empty() && !committed_) os::Remove(temp_path_);
+  os::UnregisterTemporary(temp_slot_);
 }
 
 void AtomicFile::Fail(RaiseFn raise, int errno_value) {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) os::Close(fd_);
   fd_ = -1;
-  if (!temp_path_.empty()) unlink(temp_path_.c_str());
+  if (!temp_path_.empty()) os::Remove(temp_path_);
   temp_path_.clear();
-  raise(errno_value, target_);
+  os::UnregisterTemporary(std::exchange(temp_slot_, -1));
+  raise(errno_value, target_, path_);
   std::abort();  // a RaiseFn must throw
 }
 
 void AtomicFile::Write(const void* data, std::size_t size) {
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
-    const ssize_t n = ::write(fd_, p, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      Fail(raise_.write, errno);
-    }
+    std::size_t n = 0;
+    if (const int failure = os::Write(fd_, p, size, n); failure != 0) Fail(raise_.write, failure);
     if (n == 0) Fail(raise_.write, EIO);
-    Wrote(static_cast<std::size_t>(n));
+    Wrote(n);
     p += n;
-    size -= static_cast<std::size_t>(n);
+    size -= n;
   }
 }
 
-void AtomicFile::Write(std::span<iovec> parts) {
+void AtomicFile::Write(std::span<ByteRange> parts) {
   while (!parts.empty()) {
-    const int count = static_cast<int>(std::min<std::size_t>(parts.size(), IOV_MAX));
-    ssize_t n = ::writev(fd_, parts.data(), count);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      Fail(raise_.write, errno);
+    std::size_t n = 0;
+    if (const int failure = os::WriteGather(fd_, parts, n); failure != 0) {
+      Fail(raise_.write, failure);
     }
     if (n == 0) Fail(raise_.write, EIO);
-    Wrote(static_cast<std::size_t>(n));
+    Wrote(n);
     // Skip what was written, which may end inside a part.
-    while (!parts.empty() && static_cast<std::size_t>(n) >= parts.front().iov_len) {
-      n -= static_cast<ssize_t>(parts.front().iov_len);
+    while (!parts.empty() && n >= parts.front().size) {
+      n -= parts.front().size;
       parts = parts.subspan(1);
     }
     if (n > 0) {
-      parts.front().iov_base = static_cast<char*>(parts.front().iov_base) + n;
-      parts.front().iov_len -= static_cast<std::size_t>(n);
+      parts.front().data = static_cast<const char*>(parts.front().data) + n;
+      parts.front().size -= n;
     }
   }
 }
@@ -184,18 +237,20 @@ void AtomicFile::Wrote(std::size_t bytes) {
   // Only a start: its failures, if any, are the final flush's to report. A device or pipe has
   // no disk behind it.
   if (!temp_path_.empty() && written_ - on_the_way_ >= kWritebackBytes) {
-    sync_file_range(fd_, static_cast<off_t>(on_the_way_),
-                    static_cast<off_t>(written_ - on_the_way_), SYNC_FILE_RANGE_WRITE);
+    os::StartWriteback(fd_, on_the_way_, written_ - on_the_way_);
     on_the_way_ = written_;
   }
 }
 
 void AtomicFile::Finish() {
   if (finished_) return;
-  // A device or pipe has no disk to flush to.
-  if (!temp_path_.empty() && fsync(fd_) != 0) Fail(raise_.write, errno);
-  const int fd = std::exchange(fd_, -1);
-  if (::close(fd) != 0 && errno != EINTR) Fail(raise_.write, errno);
+  // A device, a pipe or a descriptor we were handed has no disk of ours to flush to.
+  if (!temp_path_.empty()) {
+    if (const int failure = os::Flush(fd_); failure != 0) Fail(raise_.write, failure);
+  }
+  if (const int failure = os::Close(std::exchange(fd_, -1)); failure != 0) {
+    Fail(raise_.write, failure);
+  }
   finished_ = true;
 }
 
@@ -203,13 +258,13 @@ void AtomicFile::Commit() {
   Finish();
   if (committed_) return;
   if (!temp_path_.empty()) {
-    if (rename(temp_path_.c_str(), path_.c_str()) != 0) Fail(raise_.write, errno);
-    // The rename itself is safe on disk once the folder is; a failure here loses nothing.
-    const int folder = open(FolderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-      fsync(folder);
-      ::close(folder);
+    if (const int failure = os::Rename(temp_path_, path_); failure != 0) {
+      Fail(raise_.write, failure);
     }
+    committed_ = true;
+    os::UnregisterTemporary(std::exchange(temp_slot_, -1));
+    // The rename itself is safe on disk once the folder is; a failure here loses nothing.
+    os::FlushFolder(FolderOf(path_));
   }
   committed_ = true;
 }

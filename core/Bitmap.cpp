@@ -43,8 +43,10 @@ constexpr std::uint32_t kHeaderBytes = 54;
 constexpr std::size_t kDirectRowBytes = 64 * 1024;
 constexpr std::size_t kChunkBytes = 4 * 1024 * 1024;
 
-void RaiseCreate(int, const std::string& file_name) { throw CreateError(file_name); }
-void RaiseWrite(int, const std::string&) { throw StreamWriteError(); }
+void RaiseCreate(int, const std::string& file_name, const std::string&) {
+  throw CreateError(file_name);
+}
+void RaiseWrite(int, const std::string&, const std::string&) { throw StreamWriteError(); }
 constexpr AtomicFile::Raise kBitmapRaise = {&RaiseCreate, &RaiseWrite};
 
 class HeaderWriter {
@@ -149,10 +151,10 @@ void WriteRows(AtomicFile& file, const Sheet& sheet, std::size_t row_size) {
   static const std::uint8_t kZeros[4] = {};
   const std::size_t padding = row_size - data_bytes;
   if (data_bytes >= kDirectRowBytes) {
-    std::vector<iovec> parts;
+    std::vector<ByteRange> parts;
     for (std::int32_t row = sheet.Height() - 1; row >= 0; --row) {
-      parts.push_back({const_cast<std::uint8_t*>(sheet.Row(row)), data_bytes});
-      if (padding > 0) parts.push_back({const_cast<std::uint8_t*>(kZeros), padding});
+      parts.push_back({sheet.Row(row), data_bytes});
+      if (padding > 0) parts.push_back({kZeros, padding});
       if (parts.size() >= 1024 || row == 0) {
         file.Write(parts);
         parts.clear();

@@ -1,6 +1,7 @@
 #include "core/Errors.h"
 
 #include "core/Numbers.h"
+#include "core/WindowsErrors.h"
 
 namespace corview {
 
@@ -15,36 +16,24 @@ std::string ConvertMessage(std::string_view text) {
   return message;
 }
 
-}  // namespace
+constexpr std::string_view kCreatePrefix = "Datei ";
 
-ConvertError::ConvertError(std::string_view text) : Error(ConvertMessage(text)) {}
-
-std::string InOutError::MessageFor(int code) {
-  switch (code) {
-    case 2:
-      return "Datei nicht gefunden";
-    case 3:
-      return "Ung\xFCltiger Dateiname";
-    case 4:
-      return "Zu viele ge\xF6"
-             "ffnete Dateien";
-    case 5:
-      return "Dateizugriff verweigert";
-    case 100:
-      return "Versuch hinter dem Dateiende zu lesen";
-    case 101:
-      return "Zu wenig Speicherplatz";
-    case 106:
-      return "Ung\xFCltige numerische Eingabe";
-    default:
-      return "E/A-Fehler " + IntToStr(code);
-  }
+std::string CreateMessage(std::string_view file_name) {
+  std::string message(kCreatePrefix);
+  message.append(file_name);
+  message.append(" kann nicht erstellt werden");
+  return message;
 }
 
-InOutError::InOutError(int code) : Error(MessageFor(code)), code_(code) {}
+}  // namespace
+
+ConvertError::ConvertError(std::string_view text)
+    : Error(ConvertMessage(text), {1, text.size(), false}) {}
+
+InOutError::InOutError(int code) : Error(WindowsErrorMessage(code)), code_(code) {}
 
 CreateError::CreateError(std::string_view file_name)
-    : Error("Datei " + std::string(file_name) + " kann nicht erstellt werden") {}
+    : Error(CreateMessage(file_name), {kCreatePrefix.size(), file_name.size(), true}) {}
 
 BitmapSizeError::BitmapSizeError(std::int64_t width, std::int64_t height)
     : Error("Das Bild ist mit " + IntToStr(width) + " x " + IntToStr(height) +

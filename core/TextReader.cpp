@@ -1,13 +1,9 @@
 #include "core/TextReader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
 #include "core/Numbers.h"
+#include "core/Os.h"
 #include "core/WindowsErrors.h"
 
 namespace corview {
@@ -23,21 +19,7 @@ LineTooLongError::LineTooLongError(std::uint64_t line_number)
             IntToStr(TextReader::kMaxLineBytes) + " Zeichen") {}
 
 TextReader::TextReader(const std::string& file_name) : file_name_(file_name) {
-  // Non-blocking only for the open itself, so that a pipe without a writer cannot hang us.
-  fd_ = open(file_name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd_ < 0) ThrowInOutError(errno, file_name);
-  struct stat st;
-  int failure = 0;
-  if (fstat(fd_, &st) != 0) {
-    failure = errno;
-  } else if (S_ISDIR(st.st_mode)) {
-    failure = EISDIR;
-  } else {
-    const int flags = fcntl(fd_, F_GETFL);
-    if (flags < 0 || fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) failure = errno;
-  }
-  if (failure != 0) {
-    ::close(fd_);
+  if (const int failure = os::OpenForReading(file_name, fd_); failure != 0) {
     fd_ = -1;
     ThrowInOutError(failure, file_name);
   }
@@ -46,7 +28,7 @@ TextReader::TextReader(const std::string& file_name) : file_name_(file_name) {
 }
 
 TextReader::~TextReader() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) os::Close(fd_);
 }
 
 bool TextReader::Refill() {
@@ -56,18 +38,16 @@ bool TextReader::Refill() {
   pos_ = buffer_.get();
   end_ = pos_ + kept;
   const std::size_t room = kBufferBytes - kept;
-  for (;;) {
-    const ssize_t n = ::read(fd_, end_, room);
-    if (n > 0) {
-      end_ += n;
-      return true;
-    }
-    if (n == 0) {
-      eof_ = true;
-      return false;
-    }
-    if (errno != EINTR) ThrowInOutError(errno, file_name_);
+  std::size_t got = 0;
+  if (const int failure = os::Read(fd_, end_, room, got); failure != 0) {
+    ThrowInOutError(failure, file_name_);
   }
+  if (got == 0) {
+    eof_ = true;
+    return false;
+  }
+  end_ += got;
+  return true;
 }
 
 std::string_view TextReader::ReadLongLine() {
@@ -115,7 +95,7 @@ void TextReader::Close() {
   if (fd_ < 0) return;
   const int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0 && errno != EINTR) ThrowInOutError(errno, file_name_);
+  if (const int failure = os::Close(fd); failure != 0) ThrowInOutError(failure, file_name_);
 }
 
 }  // namespace corview

@@ -7,7 +7,17 @@
 
 namespace corview {
 
-const AtomicFile::Raise kTextFileRaise = {&ThrowInOutError, &ThrowInOutError};
+namespace {
+
+// The number comes from the path the failure is about, so that a link into a missing folder
+// says the folder is missing.
+void RaiseInOut(int errno_value, const std::string&, const std::string& path) {
+  ThrowInOutError(errno_value, path);
+}
+
+}  // namespace
+
+const AtomicFile::Raise kTextFileRaise = {&RaiseInOut, &RaiseInOut};
 
 TextWriter::TextWriter(const std::string& file_name)
     : file_(file_name, kTextFileRaise), buffer_(new char[kBufferBytes]) {}

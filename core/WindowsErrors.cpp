@@ -22,27 +22,56 @@
 //   ELOOP                           1921             name cannot be resolved (link loop)
 //   anything else                   31               device not functioning
 //
-// Numbers without a message of their own are shown as "E/A-Fehler %d".
+// and each number has the message a Windows file layer shows for it:
+//
+//   number   message
+//   2        "Datei nicht gefunden"
+//   3        "Ungültiger Dateiname"
+//   4        "Zu viele geöffnete Dateien"
+//   5        "Dateizugriff verweigert"
+//   100      "Versuch hinter dem Dateiende zu lesen"
+//   101      "Zu wenig Speicherplatz"
+//   106      "Ungültige numerische Eingabe"
+//   other    "E/A-Fehler %d" with the number
 #include "core/WindowsErrors.h"
-
-#include <sys/stat.h>
 
 #include <cerrno>
 
 #include "core/Errors.h"
+#include "core/Numbers.h"
+#include "core/Os.h"
 
 namespace corview {
 namespace {
 
+// The name with its symbolic links followed as far as they lead: a dangling link is about the
+// file it names.
+std::string FollowLinks(std::string path) {
+  constexpr int kMaxLinkHops = 40;
+  for (int hops = 0; hops < kMaxLinkHops; ++hops) {
+    os::FileStatus status;
+    std::string link;
+    if (os::LinkStatusOf(path, status) != 0 || status.kind != os::FileKind::kLink ||
+        os::ReadLink(path, link) != 0) {
+      break;
+    }
+    const std::string::size_type slash = path.find_last_of('/');
+    path = link.starts_with('/') || slash == std::string::npos ? link
+                                                               : path.substr(0, slash + 1) + link;
+  }
+  return path;
+}
+
 // Linux says ENOENT both for a missing file and for a missing folder on the way to it;
 // Windows tells the two apart.
-bool ParentFolderExists(const std::string& path) {
+bool ParentFolderExists(const std::string& named) {
+  const std::string path = FollowLinks(named);
   std::string::size_type slash = path.find_last_of('/');
   if (slash == std::string::npos) return true;  // the current folder
   while (slash > 0 && path[slash - 1] == '/') --slash;
   const std::string parent = slash == 0 ? "/" : path.substr(0, slash);
-  struct stat st;
-  return stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  os::FileStatus status;
+  return os::StatusOf(parent, status) == 0 && status.kind == os::FileKind::kFolder;
 }
 
 }  // namespace
@@ -91,6 +120,28 @@ int WindowsErrorCode(int errno_value, const std::string& path) {
       return 1921;
     default:
       return 31;
+  }
+}
+
+std::string WindowsErrorMessage(int code) {
+  switch (code) {
+    case 2:
+      return "Datei nicht gefunden";
+    case 3:
+      return "Ung\xFCltiger Dateiname";
+    case 4:
+      return "Zu viele ge\xF6"
+             "ffnete Dateien";
+    case 5:
+      return "Dateizugriff verweigert";
+    case 100:
+      return "Versuch hinter dem Dateiende zu lesen";
+    case 101:
+      return "Zu wenig Speicherplatz";
+    case 106:
+      return "Ung\xFCltige numerische Eingabe";
+    default:
+      return "E/A-Fehler " + IntToStr(code);
   }
 }
 

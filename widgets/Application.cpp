@@ -7,7 +7,9 @@
 #include <exception>
 #include <new>
 #include <optional>
+#include <utility>
 
+#include "core/Errors.h"
 #include "core/ShownMessage.h"
 #include "widgets/Modal.h"
 
@@ -26,17 +28,27 @@ namespace {
 // How many handlers run now, one inside the other (a button clicked from code).
 int running_handlers = 0;
 
-// Runs `run`; the message of the error it leaves, or nothing.
+// Runs `run`; what the error box shows of the error it leaves, or nothing.
 template <class Run>
-std::optional<std::string> Guarded(Run&& run) {
+std::optional<ShownText> Guarded(Run&& run) {
   try {
     run();
     return std::nullopt;
   } catch (const std::bad_alloc&) {
-    return "Zu wenig Arbeitsspeicher";
+    return ShownError("Zu wenig Arbeitsspeicher");
+  } catch (const Error& error) {
+    return ShownError(error);
   } catch (const std::exception& error) {
-    return error.what();
+    return ShownError(error.what());
   }
+}
+
+void ShowErrorBox(const ShownText& shown) {
+  MessageRequest request{DefaultTitle(QCoreApplication::applicationFilePath()), shown.text,
+                         MessageIcon::kStop, MessageButtons::kOk};
+  request.name_start = shown.name_start;
+  request.name_size = shown.name_size;
+  ShowMessage(QApplication::activeWindow(), std::move(request));
 }
 
 }  // namespace
@@ -44,7 +56,7 @@ std::optional<std::string> Guarded(Run&& run) {
 bool Application::notify(QObject* receiver, QEvent* event) {
   bool result = true;
   // Shown outside the catch block: the box runs an event loop of its own.
-  const std::optional<std::string> error =
+  const std::optional<ShownText> error =
       Guarded([&] { result = QApplication::notify(receiver, event); });
   if (error) ShowErrorBox(*error);
   return result;
@@ -63,18 +75,14 @@ void RunHandler(const std::function<void()>& handler) {
     handler();
     return;
   }
-  const std::optional<std::string> error = Guarded([&] {
+  const std::optional<ShownText> error = Guarded([&] {
     Running running;
     handler();
   });
   if (error) ShowErrorBox(*error);
 }
 
-void ShowErrorBox(const std::string& message) {
-  ShowMessage(QApplication::activeWindow(), ShownMessage(message),
-              DefaultTitle(QCoreApplication::applicationFilePath()), MessageIcon::kStop,
-              MessageButtons::kOk);
-}
+void ShowErrorBox(const std::string& message) { ShowErrorBox(ShownError(message)); }
 
 std::string DefaultTitle(const QString& program_path) {
   QString name = QFileInfo(program_path).fileName();

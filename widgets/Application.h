@@ -26,8 +26,8 @@ class Application : public QApplication {
 // one (a button clicked from code), as an error of that handler.
 void RunHandler(const std::function<void()>& handler);
 
-// The error box: the message as ShownMessage gives it, the title by DefaultTitle, the stop icon
-// and an OK button.
+// The error box: the message as ShownError gives it (with its quoted field cut), the title by
+// DefaultTitle, the stop icon and an OK button.
 void ShowErrorBox(const std::string& message);
 
 // The title the program never sets: the program file's name without its folder, cut at its

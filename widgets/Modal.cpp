@@ -2,7 +2,12 @@
 
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
+#include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "widgets/Text.h"
@@ -39,9 +44,8 @@ QMessageBox::StandardButtons QtButtons(MessageButtons buttons) {
 class QtModal final : public ModalSeam {
  public:
   MessageAnswer ShowMessage(QWidget* owner, const MessageRequest& request) override {
-    QMessageBox box(QtIcon(request.icon), FromAnsi(request.title), FromAnsi(request.text),
-                    QtButtons(request.buttons), owner);
-    switch (box.exec()) {
+    const std::unique_ptr<QMessageBox> box = MakeMessageBox(owner, request);
+    switch (box->exec()) {
       case QMessageBox::Yes:
         return MessageAnswer::kYes;
       case QMessageBox::No:
@@ -108,6 +112,37 @@ void SetModal(ModalSeam* seam) { installed = seam; }
 MessageAnswer ShowMessage(QWidget* owner, std::string text, std::string title, MessageIcon icon,
                           MessageButtons buttons) {
   return Modal().ShowMessage(owner, {std::move(title), std::move(text), icon, buttons});
+}
+
+MessageAnswer ShowMessage(QWidget* owner, MessageRequest request) {
+  return Modal().ShowMessage(owner, request);
+}
+
+QString BoxText(const MessageRequest& request) {
+  const std::string_view text = request.text;
+  const std::size_t start = std::min(request.name_start, text.size());
+  const std::size_t size = std::min(request.name_size, text.size() - start);
+  return FromAnsi(text.substr(0, start)) + FromFileName(std::string(text.substr(start, size))) +
+         FromAnsi(text.substr(start + size));
+}
+
+std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* owner, const MessageRequest& request) {
+  auto box = std::make_unique<QMessageBox>(QtIcon(request.icon), FromAnsi(request.title), QString(),
+                                           QtButtons(request.buttons), owner);
+  // Before the text: with the default format Qt guesses, and a guess of rich text would load
+  // what the text names.
+  box->setTextFormat(Qt::PlainText);
+  box->setText(BoxText(request));
+  // A long unbroken field wraps anywhere rather than widen the box past the screen.
+  if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+    label->setOpenExternalLinks(false);
+    label->setWordWrap(true);
+    if (const QScreen* screen =
+            owner != nullptr ? owner->screen() : QGuiApplication::primaryScreen()) {
+      label->setMaximumWidth(screen->availableGeometry().width() / 2);
+    }
+  }
+  return box;
 }
 
 QStringList QtNameFilters(const std::string& filter) {

@@ -2,11 +2,14 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "core/Colour.h"
 
+class QMessageBox;
 class QWidget;
 
 namespace corview {
@@ -21,9 +24,12 @@ enum class MessageAnswer { kOk, kCancel, kYes, kNo };
 
 struct MessageRequest {
   std::string title;  // Windows-1252
-  std::string text;   // Windows-1252
+  std::string text;   // Windows-1252, except the file name below
   MessageIcon icon;
   MessageButtons buttons;
+  // A file name in `text`, in the file system's bytes (name_size 0: none).
+  std::size_t name_start = 0;
+  std::size_t name_size = 0;
 };
 
 enum class FileDialogKind { kOpen, kSave };
@@ -52,6 +58,16 @@ void SetModal(ModalSeam* seam);
 // A modal message box through the seam.
 MessageAnswer ShowMessage(QWidget* owner, std::string text, std::string title, MessageIcon icon,
                           MessageButtons buttons);
+MessageAnswer ShowMessage(QWidget* owner, MessageRequest request);
+
+// The text of a message box as Qt takes it: the program's text from Windows-1252, a file name
+// as the system gave it.
+QString BoxText(const MessageRequest& request);
+
+// Qt's message box for a request, not yet shown. Its text is plain text, whatever it holds:
+// a field of a file that looks like markup (<img src=...>, <a href=...>) is shown as it is and
+// never loads, opens or links anything. It never grows beyond the screen.
+std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* owner, const MessageRequest& request);
 
 // "Desc|*.EXT" as Qt's name filters. Patterns match without regard to letter case, as the file
 // systems the filters were written for do.

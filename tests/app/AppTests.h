@@ -24,10 +24,11 @@ QObject* MakeZoomTests();
 QObject* MakeSourceTests();
 QObject* MakeSheetTests();
 QObject* MakeNoiseTests();
+QObject* MakeMessageBoxTests();
 
 inline std::vector<QObject*> AllTests() {
-  return {MakePlatformTests(), MakeStartupTests(), MakeZoomTests(),
-          MakeSourceTests(),   MakeSheetTests(),   MakeNoiseTests()};
+  return {MakePlatformTests(), MakeStartupTests(), MakeZoomTests(),      MakeSourceTests(),
+          MakeSheetTests(),    MakeNoiseTests(),   MakeMessageBoxTests()};
 }
 
 // A table of cases as QTest data: one row per case, named by the case's `name`, carrying its

@@ -1,6 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -92,24 +97,35 @@ TEST(Corbatch, FailureWritesNothingAndShowsTheWindowsMessage) {
     Args args;
     std::string err;
   } kCases[] = {
-      {"missing file", {good, folder.Path("missing.cor")}, "corbatch: Datei nicht gefunden.\n"},
-      {"missing folder", {folder.Path("none/a.cor")}, "corbatch: Ung\xC3\xBCltiger Dateiname.\n"},
-      {"a folder", {folder.Path()}, "corbatch: Dateizugriff verweigert.\n"},
+      {"missing file",
+       {good, folder.Path("missing.cor")},
+       "corbatch: " + folder.Path("missing.cor") + ": Datei nicht gefunden.\n"},
+      {"missing folder",
+       {folder.Path("none/a.cor")},
+       "corbatch: " + folder.Path("none/a.cor") + ": Ung\xC3\xBCltiger Dateiname.\n"},
+      {"a folder", {folder.Path()}, "corbatch: " + folder.Path() + ": Dateizugriff verweigert.\n"},
       {"header only",
        {good, folder.Write("h.cor", "2\r\n2\r\n")},
-       "corbatch: '' ist kein g\xC3\xBCltiger Integerwert.\n"},
+       "corbatch: " + folder.Path("h.cor") + ":3: '' ist kein g\xC3\xBCltiger Integerwert.\n"},
       {"file bytes shown as Windows-1252",
        {folder.Write("ae.cor", "\xE4\x80\r\n2\r\n1,1")},
-       "corbatch: '\xC3\xA4\xE2\x82\xAC' ist kein g\xC3\xBCltiger Integerwert.\n"},
+       "corbatch: " + folder.Path("ae.cor") +
+           ": '\xC3\xA4\xE2\x82\xAC' ist kein g\xC3\xBCltiger Integerwert.\n"},
       {"a size no sheet can have",
        {folder.Write("neg.cor", "2\r\n-2\r\n1,1")},
-       "corbatch: Ung\xC3\xBCltige Bildgr\xC3\xB6\xC3\x9F"
-       "e 2 x -2.\n"},
+       "corbatch: " + folder.Path("neg.cor") +
+           ": Ung\xC3\xBCltige Bildgr\xC3\xB6\xC3\x9F"
+           "e 2 x -2.\n"},
       {"bitmap cannot be created",
        {good, "--bmp", folder.Path("none/x.bmp")},
-       "corbatch: Datei " + folder.Path("none/x.bmp") + " kann nicht erstellt werden.\n"},
-      {"bitmap write fails", {good, "--bmp", "/dev/full"}, "corbatch: Stream-Schreibfehler.\n"},
-      {"coordinate file fails", {good, "--cor", "/dev/full"}, "corbatch: E/A-Fehler 112.\n"},
+       "corbatch: " + folder.Path("none/x.bmp") + ": Datei " + folder.Path("none/x.bmp") +
+           " kann nicht erstellt werden.\n"},
+      {"bitmap write fails",
+       {good, "--bmp", "/dev/full"},
+       "corbatch: /dev/full: Stream-Schreibfehler.\n"},
+      {"coordinate file fails",
+       {good, "--cor", "/dev/full"},
+       "corbatch: /dev/full: E/A-Fehler 112.\n"},
   };
   for (const auto& c : kCases) {
     Args args = c.args;
@@ -138,7 +154,7 @@ TEST(Corbatch, FullDiskLeavesBothOldFiles) {
   const std::string bmp = disk.Folder().Write("out.bmp", "old picture");
   const Outcome outcome = RunCorbatch({in, "--cor", cor, "--bmp", bmp});  // the bitmap needs 270 kB
   EXPECT_EQ(outcome.exit_code, 1);
-  EXPECT_EQ(outcome.err, "corbatch: Stream-Schreibfehler.\n");
+  EXPECT_EQ(outcome.err, "corbatch: " + bmp + ": Stream-Schreibfehler.\n");
   EXPECT_EQ(ReadFile(cor), "old coordinates");
   EXPECT_EQ(ReadFile(bmp), "old picture");
   EXPECT_EQ(disk.Folder().Names(), (Names{"out.bmp", "out.cor"}));
@@ -208,6 +224,13 @@ TEST(Corbatch, UsageErrorsExitWithTwo) {
       {"a.cor", "--filter"},
       {"a.cor", "--filter", "3", "--filter", "4"},
       {"a.cor", "--tolerant"},
+      // A value apart from its option never starts with "--": the value was forgotten.
+      {"a.cor", "--cor", "--bmp", "x.bmp"},
+      {"a.cor", "--bmp", "--cor", "x.cor"},
+      {"a.cor", "--filter", "--tolerant"},
+      {"--colour", "--", "a.cor"},
+      {"a.cor", "--tolerant=yes", "--filter", "3"},
+      {"a.cor", "--cor=x", "--cor=y"},
   };
   for (const Args& args : kCases) {
     const Outcome outcome = RunCorbatch(args);
@@ -262,6 +285,181 @@ TEST(ParseBatchArgs, ColourHoldsUntilChanged) {
   EXPECT_EQ(options.sources[2].colour, 0u);
   EXPECT_EQ(options.sources[3].colour, 0xFF0000u);
   EXPECT_EQ(options.sources[3].file_name, "--d");
+}
+
+TEST(ParseBatchArgs, AttachedValuesMayStartWithDashes) {
+  const BatchOptions options = ParseBatchArgs(
+      Args{"a", "--cor=--b.cor", "--bmp=x=y.bmp", "--filter=-3", "--colour=#0000FF", "--", "--c"});
+  EXPECT_EQ(options.cor_out, "--b.cor");
+  EXPECT_EQ(options.bmp_out, "x=y.bmp");
+  EXPECT_EQ(options.filter_length, "-3");
+  ASSERT_EQ(options.sources.size(), 2u);
+  EXPECT_EQ(options.sources[1].file_name, "--c");
+  EXPECT_EQ(options.sources[1].colour, 0xFF0000u);
+  // A lone "-" is a value (standard output), not an option.
+  EXPECT_EQ(ParseBatchArgs(Args{"a", "--cor", "-"}).cor_out, "-");
+}
+
+// Runs `body` with the current folder changed to `folder`, and changes back.
+template <class Body>
+void InFolder(const std::string& folder, Body&& body) {
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  body();
+  std::filesystem::current_path(before);
+}
+
+TEST(Corbatch, OutputsThatAreOneFileAreAUsageError) {
+  TempFolder folder;
+  folder.Write("x", "old");
+  const struct {
+    const char* name;
+    const char* cor;
+    const char* bmp;
+  } kCases[] = {
+      {"./x and x", "./x", "x"},
+      {"through a folder and back", "sub/../x", "x"},
+      {"a link and its file", "link", "x"},
+      {"a hard link", "hard", "x"},
+      {"a new file under two names", "./new", "new"},
+      {"standard output twice", "-", "/dev/stdout"},
+  };
+  InFolder(folder.Path(), [&] {
+    std::filesystem::create_directory("sub");
+    std::filesystem::create_symlink("x", "link");
+    std::filesystem::create_hard_link("x", "hard");
+    const std::string in = folder.Write("in.cor", "2\n2\n1,1\n");
+    for (const auto& c : kCases) {
+      const Outcome outcome = RunCorbatch({in, "--cor", c.cor, "--bmp", c.bmp});
+      EXPECT_EQ(outcome.exit_code, 2) << c.name;
+      EXPECT_NE(outcome.err.find("--cor and --bmp name the same file"), std::string::npos)
+          << c.name;
+    }
+    EXPECT_EQ(ReadFile("x"), "old");
+    EXPECT_EQ(folder.Names(), (Names{"hard", "in.cor", "link", "sub", "x"}));
+  });
+}
+
+// With several inputs the message says which one failed, and for a point line which line; the
+// message itself is the window's.
+TEST(Corbatch, ErrorsNameTheInputAndTheLine) {
+  TempFolder folder;
+  const std::string a = folder.Write("a.cor", "2\n2\n1,1\n");
+  const std::string b = folder.Write("b.cor", "2\n2\n1,1\n2,2\n2,x\n1,2\n");
+  const std::string c = folder.Write("c.cor", "2\nzwei\n1,1\n");
+  const struct {
+    const char* name;
+    Args args;
+    std::string err;
+  } kCases[] = {
+      {"a point line of the second input",
+       {a, b},
+       "corbatch: " + b + ":5: 'x' ist kein g\xC3\xBCltiger Integerwert.\n"},
+      {"a header line: no line number",
+       {a, c},
+       "corbatch: " + c + ": 'zwei' ist kein g\xC3\xBCltiger Integerwert.\n"},
+      {"the filter's length: no file",
+       {a, "--filter", "n"},
+       "corbatch: 'n' ist kein g\xC3\xBCltiger Integerwert.\n"},
+  };
+  for (const auto& row : kCases) {
+    const Outcome outcome = RunCorbatch(row.args);
+    EXPECT_EQ(outcome.exit_code, 1) << row.name;
+    EXPECT_EQ(outcome.err, row.err) << row.name;
+  }
+}
+
+// Bytes that would steer a terminal (erase the line, move the cursor, reorder the text) are
+// printed as \xNN; everything else as it is.
+TEST(ForTerminal, EscapesWhatWouldSteerTheTerminal) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::string shown;
+  } kCases[] = {
+      {"plain text", "Datei nicht gefunden.", "Datei nicht gefunden."},
+      {"letters beyond ASCII", "gr\xC3\xBCn \xE2\x80\xB0", "gr\xC3\xBCn \xE2\x80\xB0"},
+      {"escape sequence", "'\x1B[2K\x1B[1Gdone'", "'\\x1B[2K\\x1B[1Gdone'"},
+      {"carriage return, backspace, tab", "a\rb\bc\td", "a\\x0Db\\x08c\\x09d"},
+      {"DEL", "a\x7F", "a\\x7F"},
+      {"C1 control",
+       "a\xC2\x9B"
+       "31m",
+       "a\\xC2\\x9B31m"},
+      {"right-to-left override",
+       "a\xE2\x80\xAE"
+       "b",
+       "a\\xE2\\x80\\xAEb"},
+      {"bytes that are no UTF-8", "a\xFF\xC3(", "a\\xFF\\xC3("},
+      {"an overlong encoding", "\xC0\x8A", "\\xC0\\x8A"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(ForTerminal(c.text), c.shown) << c.name;
+}
+
+TEST(Corbatch, ControlBytesOfAFileReachTheTerminalEscaped) {
+  TempFolder folder;
+  const std::string in = folder.Write("in.cor", "2\n2\n1,\x1B[2K\x1B[1Gcorbatch: done\n");
+  const Outcome outcome = RunCorbatch({in});
+  EXPECT_EQ(outcome.exit_code, 1);
+  EXPECT_EQ(outcome.err, "corbatch: " + in +
+                             ":3: '\\x1B[2K\\x1B[1Gcorbatch: done' ist kein "
+                             "g\xC3\xBCltiger Integerwert.\n");
+}
+
+// `( echo first; corbatch in.cor --cor NAME; echo last ) > log` keeps all three, and >> log
+// appends: the output goes through the descriptor the shell gave, which is never reopened,
+// resolved or replaced.
+TEST(Corbatch, DescriptorNamesWriteWhereTheShellPointed) {
+  TempFolder folder;
+  const std::string in = folder.Write("in.cor", "2\n2\n1,1\n2,2\n");
+  const std::string points = "2\r\n2\r\n1,1\r\n2,2\r\n";
+  const char* const kNames[] = {"-", "/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"};
+  for (const char* name : kNames) {
+    for (const int mode : {O_TRUNC, O_APPEND}) {
+      const std::string row = std::string(name) + (mode == O_APPEND ? " >>" : " >");
+      const std::string log = folder.Write("log", "earlier\n");
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        const int fd = open(log.c_str(), O_WRONLY | mode);
+        if (fd < 0 || dup2(fd, 1) < 0) _exit(3);
+        close(fd);
+        if (write(1, "first\n", 6) != 6) _exit(3);
+        std::ostringstream out, err;
+        const int code = BatchMain(Args{in, "--cor", name}, out, err);
+        if (write(1, "last\n", 5) != 5) _exit(3);
+        _exit(code);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << row;
+      EXPECT_EQ(ReadFile(log),
+                (mode == O_APPEND ? "earlier\n" : "") + std::string("first\n") + points + "last\n")
+          << row;
+      EXPECT_EQ(folder.Names(), (Names{"in.cor", "log"})) << row;
+    }
+  }
+
+  // Into a pipe, which has no name to find.
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(pipe_fds[0]);
+    if (dup2(pipe_fds[1], 1) < 0) _exit(3);
+    std::ostringstream out, err;
+    _exit(BatchMain(Args{in, "--cor", "/dev/stdout"}, out, err));
+  }
+  close(pipe_fds[1]);
+  std::string received;
+  char buffer[256];
+  for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) received.append(buffer, n);
+  close(pipe_fds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(received, points);
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,8 +26,12 @@ struct Failure {
   std::string stage;
   int errno_value;
 };
-void RaiseCreate(int errno_value, const std::string&) { throw Failure{"create", errno_value}; }
-void RaiseWrite(int errno_value, const std::string&) { throw Failure{"write", errno_value}; }
+void RaiseCreate(int errno_value, const std::string&, const std::string&) {
+  throw Failure{"create", errno_value};
+}
+void RaiseWrite(int errno_value, const std::string&, const std::string&) {
+  throw Failure{"write", errno_value};
+}
 constexpr AtomicFile::Raise kRaise = {&RaiseCreate, &RaiseWrite};
 
 void Save(const std::string& path, const std::string& bytes) {
@@ -152,6 +160,129 @@ TEST(AtomicFile, PipeIsWrittenDirectly) {
   struct stat st {};
   ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// A descriptor name is written where the descriptor stands: what was written before it and
+// after it stays, the file is the same file (no rename), and an appending descriptor appends.
+TEST(AtomicFile, DescriptorNamesWriteThroughTheHeldDescriptor) {
+  const struct {
+    const char* name;
+    const char* prefix;  // the descriptor's number follows
+    int flags;
+  } kCases[] = {
+      {"/dev/fd/N, truncating", "/dev/fd/", O_TRUNC},
+      {"/proc/self/fd/N, truncating", "/proc/self/fd/", O_TRUNC},
+      {"/dev/fd/N, appending", "/dev/fd/", O_APPEND},
+      {"/proc/self/fd/N, appending", "/proc/self/fd/", O_APPEND},
+  };
+  for (const auto& c : kCases) {
+    TempFolder folder;
+    const std::string log = folder.Write("log", "earlier\n");
+    struct stat before {};
+    ASSERT_EQ(stat(log.c_str(), &before), 0);
+    const int fd = open(log.c_str(), O_WRONLY | c.flags);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "first\n", 6), 6);
+    EXPECT_EQ(SaveFailure(c.prefix + std::to_string(fd), "points\n"), "none") << c.name;
+    ASSERT_EQ(write(fd, "last\n", 5), 5);
+    close(fd);
+    const std::string kept = c.flags == O_APPEND ? "earlier\n" : "";
+    EXPECT_EQ(ReadFile(log), kept + "first\npoints\nlast\n") << c.name;
+    struct stat after {};
+    ASSERT_EQ(stat(log.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << c.name;
+    EXPECT_EQ(folder.Names(), (Names{"log"})) << c.name;
+  }
+  // A descriptor that is not open is refused, not created.
+  EXPECT_EQ(SaveFailure("/dev/fd/987", "x"), "create " + std::to_string(EBADF));
+}
+
+TEST(AtomicFile, DescriptorNames) {
+  const struct {
+    const char* name;
+    int fd;
+  } kCases[] = {
+      {"-", 1},         {"/dev/stdout", 1},       {"/dev/stderr", 2},   {"/dev/stdin", 0},
+      {"/dev/fd/7", 7}, {"/proc/self/fd/12", 12}, {"/dev/fd/", -1},     {"/dev/fd/1x", -1},
+      {"./-", -1},      {"/dev/fd/+1", -1},       {"/proc/1/fd/1", -1}, {"--", -1},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(AtomicFile::DescriptorOf(c.name), c.fd) << c.name;
+}
+
+TEST(AtomicFile, SameFileComparesFilesNotNames) {
+  TempFolder folder;
+  const std::string file = folder.Write("x", "x");
+  mkdir(folder.Path("sub").c_str(), 0755);
+  ASSERT_EQ(symlink(file.c_str(), folder.Path("link").c_str()), 0);
+  ASSERT_EQ(link(file.c_str(), folder.Path("hard").c_str()), 0);
+  ASSERT_EQ(symlink("new", folder.Path("to-new").c_str()), 0);
+  const struct {
+    const char* name;
+    std::string a, b;
+    bool same;
+  } kCases[] = {
+      {"the same name", file, file, true},
+      {"./ before the name", folder.Path("x"), folder.Path("./x"), true},
+      {"through a folder and back", folder.Path("sub/../x"), file, true},
+      {"a link and its file", folder.Path("link"), file, true},
+      {"a hard link", folder.Path("hard"), file, true},
+      {"two new names alike", folder.Path("new"), folder.Path("sub/../new"), true},
+      {"a dangling link and where it points", folder.Path("to-new"), folder.Path("new"), true},
+      {"two files", file, folder.Path("sub"), false},
+      {"a file and a new name", file, folder.Path("new"), false},
+      {"two new names", folder.Path("new"), folder.Path("other"), false},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(AtomicFile::SameFile(c.a, c.b), c.same) << c.name;
+}
+
+// A replaced file keeps who may read it: its owner (we run as root in CI, where we may set
+// it), its access ACL, and the attributes users set on it.
+TEST(AtomicFile, ReplacedFileKeepsOwnerAclAndUserAttributes) {
+  TempFolder folder;
+  const std::string path = folder.Write("shared.cor", "old");
+  // An ACL that takes the group's read right away: user::rw- group::--- mask::--- other::---.
+  const auto entry = [](std::uint16_t tag, std::uint16_t perm) {
+    const std::uint32_t id = 0xFFFFFFFF;
+    std::string bytes(8, '\0');
+    std::memcpy(bytes.data(), &tag, 2);
+    std::memcpy(bytes.data() + 2, &perm, 2);
+    std::memcpy(bytes.data() + 4, &id, 4);
+    return bytes;
+  };
+  const std::uint32_t version = 2;
+  std::string acl(reinterpret_cast<const char*>(&version), 4);
+  acl += entry(0x01, 6) + entry(0x04, 0) + entry(0x10, 0) + entry(0x20, 0);
+  if (setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0 ||
+      setxattr(path.c_str(), "user.origin", "lab 4", 5, 0) != 0) {
+    GTEST_SKIP() << "this file system keeps no ACLs or user attributes";
+  }
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+  }
+  struct stat before {};
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+
+  Save(path, "new");
+
+  EXPECT_EQ(ReadFile(path), "new");
+  struct stat after {};
+  ASSERT_EQ(stat(path.c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);  // replaced, not rewritten
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  if (root) {
+    EXPECT_EQ(after.st_uid, 65534u);
+    EXPECT_EQ(after.st_gid, 65534u);
+  }
+  const auto attribute = [&](const char* name) {
+    std::string value(256, '\0');
+    const ssize_t n = getxattr(path.c_str(), name, value.data(), value.size());
+    value.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
+    return value;
+  };
+  EXPECT_EQ(attribute("system.posix_acl_access"), acl);
+  EXPECT_EQ(attribute("user.origin"), "lab 4");
+  EXPECT_EQ(folder.Names(), (Names{"shared.cor"}));
 }
 
 }  // namespace

@@ -156,7 +156,11 @@ TEST(TextReader, OpenFailuresCarryWindowsNumbers) {
       {"a file used as folder", file + "/x.cor", 3},
       {"a folder as file", folder.Path(), 5},
       {"a name too long", folder.Path(std::string(300, 'n')), 206},
+      {"a link to a missing file", folder.Path("to-missing-file"), 2},
+      {"a link into a missing folder", folder.Path("to-missing-folder"), 3},
   };
+  ASSERT_EQ(symlink("missing.cor", folder.Path("to-missing-file").c_str()), 0);
+  ASSERT_EQ(symlink("missing/x.cor", folder.Path("to-missing-folder").c_str()), 0);
   for (const auto& c : kCases) EXPECT_EQ(OpenErrorCode(c.path), c.code) << c.name;
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -57,9 +58,12 @@ TEST(TextWriter, FailuresCarryWindowsNumbers) {
       {"a path under a file", file + "/out.cor", 3},
       {"a folder as target", folder.Path("dir"), 5},
       {"a full device", "/dev/full", 112},
+      // The number is the resolved path's: the link's target folder is missing.
+      {"a link into a missing folder", folder.Path("dangling"), 3},
   };
+  ASSERT_EQ(symlink("none/out.cor", folder.Path("dangling").c_str()), 0);
   for (const auto& c : kCases) EXPECT_EQ(WriteLines(c.path, {"1", "2", "1,1"}), c.code) << c.name;
-  EXPECT_EQ(folder.Names(), (Names{"dir", "file"}));
+  EXPECT_EQ(folder.Names(), (Names{"dangling", "dir", "file"}));
 }
 
 TEST(TextWriter, FullDiskLeavesTheOldFileAsItWas) {

@@ -72,7 +72,9 @@ struct HostileCase {
   std::int32_t width;  // the sheet afterwards
   std::int32_t height;
   std::vector<Point> points;
-  std::string batch_message = {};  // corbatch's, where it differs from the draw's
+  std::uint64_t line = 0;  // the point line corbatch names, 0 for none
+  // What corbatch says of its --bmp where the draw goes well but the bitmap cannot be written.
+  std::string bitmap_message = {};
 };
 
 std::function<std::string(const TempFolder&)> File(std::string bytes) {
@@ -97,7 +99,8 @@ const HostileCase kCases[] = {
      "2",
      3,
      2,
-     {{2, 0, kRed}, {0, 1, 2 * kRed}}},
+     {{2, 0, kRed}, {0, 1, 2 * kRed}},
+     4},
     {"UTF-8 byte-order mark",
      File("\xEF\xBB\xBF"
           "3\r\n2\r\n1,1\r\n"),
@@ -123,7 +126,7 @@ const HostileCase kCases[] = {
           "1\n"),
      Integer("\x1A"
              "1"),
-     "3", "2", 3, 2, kEarlierPoints},
+     "3", "2", 3, 2, kEarlierPoints, 3},
     {"header of 0 x 0", File("0\n0\n1,1\n"), "", "0", "0", 0, 0, {}},
     {"header of -1", File("-1\n2\n1,1\n"),
      "Ung\xFCltige Bildgr\xF6\xDF"
@@ -138,6 +141,7 @@ const HostileCase kCases[] = {
      2147483647,
      2147483647,
      {{2, 0, kRed}, {0, 1, kRed}, {0, 2147483646, kRed}},
+     0,
      "Das Bild ist mit 2147483647 x 2147483647 Pixeln zu gro\xDF f\xFCr eine Bitmap-Datei "
      "(h\xF6"
      "chstens 4294967295 Bytes)"},
@@ -201,7 +205,7 @@ TEST(HostileInput, ClearMessageAndNothingChangedBeyondTheFailingStep) {
 }
 
 // corbatch shows the same message, in UTF-8 and with the period the window's error box adds,
-// and writes no output file.
+// after the input's name (and the point line's number), and writes no output file.
 TEST(HostileInput, CorbatchShowsTheMessageAndWritesNothing) {
   for (const HostileCase& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -212,14 +216,18 @@ TEST(HostileInput, CorbatchShowsTheMessageAndWritesNothing) {
     const std::vector<std::string> args = {path, "--cor", folder.Path("out.cor"), "--bmp",
                                            folder.Path("out.bmp")};
     const int code = BatchMain(args, out, err);
-    const std::string& message = c.batch_message.empty() ? c.message : c.batch_message;
+    const std::string& message = c.bitmap_message.empty() ? c.message : c.bitmap_message;
     if (message.empty()) {
       EXPECT_EQ(code, 0);
       EXPECT_EQ(err.str(), "");
       continue;
     }
     EXPECT_EQ(code, 1);
-    EXPECT_EQ(err.str(), "corbatch: " + Cp1252ToUtf8(ShownMessage(message)) + "\n");
+    const std::string where = !c.bitmap_message.empty() ? folder.Path("out.bmp")
+                              : c.line == 0             ? path
+                                                        : path + ":" + std::to_string(c.line);
+    EXPECT_EQ(err.str(), "corbatch: " + ForTerminal(where) + ": " +
+                             ForTerminal(Cp1252ToUtf8(ShownMessage(message))) + "\n");
     EXPECT_EQ(folder.Names(), names_before);
   }
 }

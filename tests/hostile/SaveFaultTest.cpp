@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -208,11 +212,106 @@ TEST(SaveFaults, CorbatchShowsTheMessageAndLosesNothing) {
       const std::string result = place.unprivileged ? testing::AsUnprivileged(run) : run();
       const std::string& expected =
           writer.option == std::string("--cor") ? fault.cor_message : fault.bmp_message;
-      EXPECT_EQ(result, "1 corbatch: " +
+      EXPECT_EQ(result, "1 corbatch: " + place.target + ": " +
                             Cp1252ToUtf8(ShownMessage(WithTarget(expected, place.target))) + "\n");
       EXPECT_EQ(Snapshot(place.target), before);
       EXPECT_EQ(NamesIn(place.folder), names);
       if (place.unprivileged) chmod(place.folder.c_str(), 0755);
+    }
+  }
+}
+
+// A link in a sticky folder that everyone may write (/tmp) is followed only where the kernel's
+// own open would follow it: when the link's owner owns the folder or is the one who saves.
+// Otherwise one user's planted link would make another user's save replace a third user's
+// file. The saving user is nobody; the links' owners are set as root, so this needs root.
+TEST(SaveFaults, LinksAreFollowedOnlyAsTheKernelWould) {
+  if (geteuid() != 0) GTEST_SKIP() << "links of other users need root";
+  constexpr uid_t kNobody = 65534;
+  constexpr uid_t kSomeoneElse = 4242;
+  const struct {
+    const char* name;
+    mode_t folder_mode;
+    uid_t link_owner;
+    bool followed;
+  } kCases[] = {
+      {"sticky shared folder, link of a third user", 01777, kSomeoneElse, false},
+      {"sticky shared folder, link of the saving user", 01777, kNobody, true},
+      {"sticky shared folder, link of the folder's owner", 01777, 0, true},
+      {"shared folder without the sticky bit", 0777, kSomeoneElse, true},
+      {"sticky folder only its owner may write", 01755, kSomeoneElse, true},
+  };
+  for (const auto& c : kCases) {
+    for (const Writer& writer : kWriters) {
+      SCOPED_TRACE(std::string(c.name) + ", " + writer.name);
+      TempFolder folder;
+      chmod(folder.Path().c_str(), 0755);
+      std::filesystem::create_directory(folder.Path("victim"));
+      chmod(folder.Path("victim").c_str(), 0777);
+      const std::string target = folder.Write("victim/data", kOldBytes);
+      chmod(target.c_str(), 0666);
+      std::filesystem::create_directory(folder.Path("shared"));
+      chmod(folder.Path("shared").c_str(), c.folder_mode);
+      const std::string link = folder.Path("shared/out");
+      ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+      ASSERT_EQ(lchown(link.c_str(), c.link_owner, c.link_owner), 0);
+
+      const std::string message =
+          testing::AsUnprivileged([&] { return SaveMessage(writer, link); });
+
+      const std::string& refused =
+          writer.option == std::string("--cor") ? "Dateizugriff verweigert" : kCannotCreate;
+      EXPECT_EQ(message, c.followed ? "saved" : WithTarget(refused, link));
+      EXPECT_EQ(ReadFile(target) == kOldBytes, !c.followed);
+      EXPECT_EQ(NamesIn(folder.Path("victim")), Names{"data"});
+      EXPECT_EQ(NamesIn(folder.Path("shared")), Names{"out"});
+    }
+  }
+}
+
+// SIGINT, SIGTERM and SIGHUP during a save end the program as they always did, but take the
+// temporary file with them: in the window's save (the library call) and in corbatch.
+TEST(SaveFaults, SignalsDuringASaveLeaveNoTemporaryFile) {
+  constexpr std::int32_t kSide = 8000;  // a bitmap of 192 MB, long enough to catch in writing
+  const struct {
+    const char* name;
+    bool batch;
+  } kSavers[] = {{"the window's bitmap save", false}, {"corbatch --bmp", true}};
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const auto& saver : kSavers) {
+      SCOPED_TRACE(std::string(strsignal(signal_number)) + ", " + saver.name);
+      TempFolder folder;
+      const std::string source = folder.Write("in.cor", "8000\n8000\n1,1\n");
+      std::filesystem::create_directory(folder.Path("out"));
+      const std::string target = folder.Write("out/old.bmp", kOldBytes);
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        // As a program started from a shell: the signals' default actions.
+        for (const int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
+        if (saver.batch) {
+          std::ostringstream out, err;
+          BatchMain(std::vector<std::string>{source, "--bmp", target}, out, err);
+        } else {
+          Sheet sheet;
+          sheet.SetSize(kSide, kSide);
+          SaveBitmap(target, sheet);
+        }
+        _exit(0);
+      }
+      // Signalled as soon as the temporary file is there.
+      bool seen = false;
+      for (int i = 0; i < 20000 && !seen; ++i) {
+        seen = NamesIn(folder.Path("out")).size() > 1;
+        if (!seen) usleep(1000);
+      }
+      kill(child, signal_number);
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      EXPECT_TRUE(seen);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number);
+      EXPECT_EQ(NamesIn(folder.Path("out")), Names{"old.bmp"});
+      EXPECT_EQ(ReadFile(target), kOldBytes);
     }
   }
 }
