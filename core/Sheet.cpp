@@ -125,16 +125,20 @@ void Sheet::SetSize(std::int32_t width, std::int32_t height) {
 void Sheet::MakeSparse(std::int32_t width, std::int32_t height) {
   auto sparse = std::make_unique<SparseSheet>();
   if (data_ != nullptr) {
+    PointArray points;
     const std::int32_t columns = std::min(width, width_);
     const std::int32_t rows = std::min(height, height_);
     for (std::int32_t row = 0; row < rows; ++row) {
       const std::uint8_t* pixels = Row(row);
       ForEachPoint(pixels, 0, columns, [&](std::int32_t column) {
-        sparse->Set(static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row),
-                    Decode(pixels + std::ptrdiff_t{column} * 3));
+        if (points.Size() == points.Capacity() && !points.Reserve(points.Size() * 2 + 4096)) {
+          ThrowOutOfMemory(width, height);
+        }
+        points.Append({static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row),
+                       Decode(pixels + std::ptrdiff_t{column} * 3)});
       });
     }
-    sparse->Count();  // sorted in while the buffer is still there to fall back on
+    sparse->Adopt(std::move(points));
   }
   Release();
   sparse_ = std::move(sparse);

@@ -290,6 +290,12 @@ void SparseSheet::DropWhite() {
   white_ = 0;
 }
 
+void SparseSheet::Adopt(PointArray&& points) {
+  Clear();
+  points_ = std::move(points);
+  SortByKey(points_);
+}
+
 void SparseSheet::Crop(std::int32_t width, std::int32_t height) {
   Fold();
   const auto columns = static_cast<std::uint32_t>(width);

@@ -82,6 +82,10 @@ class SparseSheet {
   std::span<const SparsePoint> Points() const;
   void DropWhite();
 
+  // Takes `points`, each pixel at most once and none white, in any order, as the sheet's only
+  // points (a dense sheet that grows past the dense form's bound hands its points over so).
+  void Adopt(PointArray&& points);
+
   // Drops the points outside `width` x `height`.
   void Crop(std::int32_t width, std::int32_t height);
   void Clear();
