@@ -17,8 +17,8 @@ namespace {
 constexpr std::size_t kFoldOneByOne = 8;
 // Rounds of rows for ForEachPointIn hold about this many points.
 constexpr std::size_t kRoundPoints = std::size_t{1} << 20;
-// Every logged write and every point costs 12 bytes, and folding the log takes up to twice
-// the bytes of both (the sort's second buffer, the merged points beside the old ones).
+// Every logged write and every point costs 12 bytes, and folding the log into earlier points
+// takes up to twice the bytes of both (the merged points beside the old ones).
 constexpr std::size_t kFoldBytesPerPoint = 2 * sizeof(SparsePoint);
 
 std::uint64_t Key(std::uint32_t column, std::uint32_t row) {
@@ -59,11 +59,49 @@ std::size_t LowerBoundFrom(const SparsePoint* points, std::size_t from, std::siz
       points);
 }
 
-// Sorts by (column, row), not keeping the order of equal keys: a least-significant-digit
-// radix sort over the bits the keys use, or an in-place sort when there is no memory for the
-// second buffer.
+// Sorts points[0, n) by their key's bits below `shift`, the bits above being equal: an
+// in-place most-significant-digit radix sort (American flag sort), 11 bits a level, each
+// bucket then sorted on the next bits. It needs no second buffer: the first level moves every
+// point once, and the buckets below it are small enough for the cache.
+template <typename KeyOf>
+void FlagSort(SparsePoint* points, std::size_t n, int shift, const KeyOf& key) {
+  if (n < 64 || shift == 0) {
+    std::sort(points, points + n,
+              [&key](const SparsePoint& a, const SparsePoint& b) { return key(a) < key(b); });
+    return;
+  }
+  // Fewer buckets for fewer points, so that a small bucket is not mostly empty counters.
+  const int bits = std::min({11, shift, std::max(2, static_cast<int>(std::bit_width(n)) - 4)});
+  shift -= bits;
+  const std::uint64_t mask = (std::uint64_t{1} << bits) - 1;
+  const auto digit = [&](const SparsePoint& p) {
+    return static_cast<std::size_t>((key(p) >> shift) & mask);
+  };
+  std::vector<std::size_t> heads(std::size_t{1} << bits, 0);
+  for (std::size_t i = 0; i < n; ++i) ++heads[digit(points[i])];
+  std::vector<std::size_t> ends(heads.size());
+  std::size_t sum = 0;
+  for (std::size_t b = 0; b < heads.size(); ++b) {
+    sum += std::exchange(heads[b], sum);
+    ends[b] = sum;
+  }
+  const std::vector<std::size_t> starts = heads;
+  for (std::size_t b = 0; b < heads.size(); ++b) {
+    while (heads[b] < ends[b]) {
+      SparsePoint moving = points[heads[b]];
+      for (std::size_t d = digit(moving); d != b; d = digit(moving)) {
+        std::swap(moving, points[heads[d]++]);
+      }
+      points[heads[b]++] = moving;
+    }
+  }
+  for (std::size_t b = 0; b < heads.size(); ++b) {
+    if (ends[b] - starts[b] > 1) FlagSort(points + starts[b], ends[b] - starts[b], shift, key);
+  }
+}
+
+// Sorts by (column, row), not keeping the order of equal keys, in place.
 void SortByKey(PointArray& points) {
-  const std::size_t n = points.Size();
   std::uint32_t columns = 0;
   std::uint32_t rows = 0;
   for (const SparsePoint& p : points) {
@@ -71,41 +109,10 @@ void SortByKey(PointArray& points) {
     rows |= p.row;
   }
   const int row_bits = std::bit_width(rows);
-  const int bits = row_bits + std::bit_width(columns);
-  PointArray scratch;
-  if (n < 256 || bits == 0 || !scratch.Reserve(n)) {
-    std::sort(points.begin(), points.end(), ByKey);
-    return;
-  }
-  const int passes = (bits + 10) / 11;
-  const int digit = (bits + passes - 1) / passes;
-  const std::size_t buckets = std::size_t{1} << digit;
-  const std::uint64_t mask = buckets - 1;
   const auto key = [row_bits](const SparsePoint& p) {
     return std::uint64_t{p.column} << row_bits | p.row;
   };
-  std::vector<std::size_t> counts(static_cast<std::size_t>(passes) * buckets);
-  for (const SparsePoint& p : points) {
-    const std::uint64_t k = key(p);
-    for (int pass = 0; pass < passes; ++pass) {
-      ++counts[static_cast<std::size_t>(pass) * buckets + ((k >> (pass * digit)) & mask)];
-    }
-  }
-  PointArray* from = &points;
-  PointArray* to = &scratch;
-  for (int pass = 0; pass < passes; ++pass) {
-    std::size_t* count = counts.data() + static_cast<std::size_t>(pass) * buckets;
-    if (std::find(count, count + buckets, n) != count + buckets) continue;  // one digit for all
-    std::size_t sum = 0;
-    for (std::size_t b = 0; b < buckets; ++b) sum += std::exchange(count[b], sum);
-    SparsePoint* out = to->Data();
-    const int shift = pass * digit;
-    for (const SparsePoint& p : *from) out[count[(key(p) >> shift) & mask]++] = p;
-    to->Resize(n);
-    from->Truncate(0);
-    std::swap(from, to);
-  }
-  if (from != &points) points = std::move(*from);
+  FlagSort(points.Data(), points.Size(), row_bits + std::bit_width(columns), key);
 }
 
 }  // namespace
