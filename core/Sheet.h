@@ -25,8 +25,7 @@ enum class SheetForm { kAuto, kDense, kSparse };
 //   header can name, 2147483647 x 2147483647.
 // A sheet of at most kDensePixels pixels is dense, a larger one sparse, and a resize across the
 // bound converts it. The bound: a dense sheet costs 3 bytes a pixel whatever it holds, a sparse
-// one 12 bytes a point (bench/sparse-run; twice that while a file is merged into earlier
-// points), so beyond
+// one 12 bytes a point (24 while a file's points are sorted in; bench/sparse-run), so beyond
 // 2^28 pixels (768 MiB) the buffer alone outweighs the 32 million points of any real dot plot
 // of that size, while up to it the buffer stays affordable and its direct addressing keeps
 // the measured speed of the dense draw, filter and writers at every density.

@@ -100,11 +100,7 @@ void FlagSort(SparsePoint* points, std::size_t n, int shift, const KeyOf& key) {
   }
 }
 
-// Sorts by (column, row), not keeping the order of equal keys. A large log is first spread by
-// its top 11 key bits into a second buffer, reading and writing memory in order, and each of
-// its buckets, small enough for the cache, is then sorted there and copied back; without the
-// memory for a second buffer the whole log is sorted in place, which moves every point to a
-// random place and takes about twice as long.
+// Sorts by (column, row), not keeping the order of equal keys, in place.
 void SortByKey(PointArray& points) {
   std::uint32_t columns = 0;
   std::uint32_t rows = 0;
@@ -113,29 +109,10 @@ void SortByKey(PointArray& points) {
     rows |= p.row;
   }
   const int row_bits = std::bit_width(rows);
-  const int bits = row_bits + std::bit_width(columns);
   const auto key = [row_bits](const SparsePoint& p) {
     return std::uint64_t{p.column} << row_bits | p.row;
   };
-  const std::size_t n = points.Size();
-  PointArray spread;
-  if (n < (std::size_t{1} << 16) || bits <= 11 || !spread.Reserve(n)) {
-    FlagSort(points.Data(), n, bits, key);
-    return;
-  }
-  const int shift = bits - 11;
-  std::vector<std::size_t> starts(std::size_t{1} << 11, 0);
-  for (const SparsePoint& p : points) ++starts[static_cast<std::size_t>(key(p) >> shift)];
-  std::size_t sum = 0;
-  for (std::size_t& start : starts) sum += std::exchange(start, sum);
-  std::vector<std::size_t> next = starts;
-  SparsePoint* out = spread.Data();
-  for (const SparsePoint& p : points) out[next[static_cast<std::size_t>(key(p) >> shift)]++] = p;
-  for (std::size_t b = 0; b < starts.size(); ++b) {
-    const std::size_t count = next[b] - starts[b];
-    FlagSort(out + starts[b], count, shift, key);
-    std::memcpy(points.Data() + starts[b], out + starts[b], count * sizeof(SparsePoint));
-  }
+  FlagSort(points.Data(), points.Size(), row_bits + std::bit_width(columns), key);
 }
 
 }  // namespace

@@ -53,10 +53,10 @@ class PointArray {
 // The points of a sheet too large to hold every pixel: its non-white pixels as records sorted
 // by (column, row), the coordinate file's order and the filter's.
 //
-// Writes are not placed at once: they go to a log, which the next read sorts (in place) and
-// folds into the points, so that plotting a file of many millions of points costs one sort
-// instead of a search per point. The log keeps the order of the writes where it matters, so the
-// summed colours come out as they do when each point is written in its turn. Erasing an existing
+// Writes are not placed at once: they go to a log, which the next read sorts and folds into
+// the points, so that plotting a file of many millions of points costs one sort instead of a
+// search per point. The log keeps the order of the writes where it matters, so the summed
+// colours come out as they do when each point is written in its turn. Erasing an existing
 // point only marks it white; the marks are dropped before the points are lent out.
 //
 // The sheet's size lives with the sheet; positions given here are inside it.
