@@ -168,7 +168,13 @@ void PointArray::Release() {
 
 void SparseSheet::GrowLog() {
   if (limit_ == 0) limit_ = std::max<std::size_t>(os::PhysicalMemory() / kFoldBytesPerPoint, 1);
-  const std::size_t held = points_.Size() + log_.Size();
+  std::size_t held = points_.Size() + log_.Size();
+  if (held >= limit_ && log_.Size() > 0) {
+    // Writes to the same pixel, and erased points, take no room once folded in.
+    Fold();
+    DropWhite();
+    held = points_.Size();
+  }
   if (held >= limit_) ThrowOutOfMemory(held);
   const std::size_t allowed = log_.Size() + (limit_ - held);
   const std::size_t wanted = std::max<std::size_t>(log_.Size() * 2, 4096);

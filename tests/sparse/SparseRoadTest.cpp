@@ -181,6 +181,31 @@ TEST(SparseRoad, TheLargestGridWorksWithAHandfulOfPoints) {
             "2147483646,2147483646\r\n2147483647,2147483647\r\n");
 }
 
+// More points than the memory holds stop the draw with the memory message; every point
+// before the one that did not fit stays drawn.
+TEST(SparseRoad, TooManyPointsStopTheDrawKeepingWhatWasDrawn) {
+  const TempFolder folder;
+  Sheet sheet;
+  sheet.ForceForm(SheetForm::kSparse);
+  sheet.Sparse().LimitPoints(3);
+  HeaderTexts texts;
+  const std::string in =
+      folder.Write("in.cor", "100000\r\n100000\r\n1,1\r\n2,2\r\n1,1\r\n3,3\r\n4,4\r\n");
+  try {
+    DrawCoordFile(in, sheet, kRed, texts);
+    FAIL() << "drawn";
+  } catch (const SheetSizeError& e) {
+    EXPECT_STREQ(e.what(), "Zu wenig Arbeitsspeicher f\xFCr mehr als 3 Punkte");
+  }
+  std::string points;
+  sheet.ForEachPointIn(0, sheet.Width(), 0, sheet.Height(),
+                       [&](std::int32_t column, std::int32_t row, Colour colour) {
+                         points +=
+                             IntToStr(column) + "," + IntToStr(row) + "=" + IntToStr(colour) + " ";
+                       });
+  EXPECT_EQ(points, "2,99997=255 1,99998=255 0,99999=510 ");
+}
+
 // A bitmap file holds at most 4294967295 bytes: a larger sheet is refused before the file is
 // touched, whatever its form, and a good file of that name stays as it was.
 TEST(SparseRoad, ASheetTooLargeForABitmapIsRefusedBeforeAnythingIsWritten) {
