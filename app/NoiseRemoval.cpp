@@ -1,14 +1,12 @@
 #include "app/NoiseRemoval.h"
 
-#include <QApplication>
-#include <QCursor>
-
 #include "app/Unit1.h"
 #include "coords/CoordWriter.h"
 #include "core/Numbers.h"
 #include "core/SaveName.h"
 #include "filter/Filter.h"
 #include "widgets/Modal.h"
+#include "widgets/WaitCursor.h"
 
 namespace corview {
 namespace {
@@ -43,15 +41,6 @@ void BackToFactorOne(TForm1& form) {
     while (Zoom != 1) form.Button6->Click();
   }
 }
-
-// The scan takes no input and shows no progress; the cursor at least says the window is busy.
-class WaitCursor {
- public:
-  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 void OfferToSave(TForm1& form) {
   if (ShowMessage(&form,

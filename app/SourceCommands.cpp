@@ -6,6 +6,7 @@
 #include "app/ViewRules.h"
 #include "coords/Draw.h"
 #include "widgets/Modal.h"
+#include "widgets/WaitCursor.h"
 
 namespace corview {
 namespace {
@@ -65,6 +66,7 @@ void Draw(TForm1& form) {
   }
   WindowDrawView view(form);
   RepaintWhenDone repaint(*form.Image1);
+  const WaitCursor busy;
   DrawCoordFile(source, form.Image1->Picture(), form.ColorDialog1->Color(), view);
   Drawn = true;
 }

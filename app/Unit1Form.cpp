@@ -1,13 +1,19 @@
 // The form description of the main window.
+#include <QApplication>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QIcon>
 #include <QPixmap>
+#include <QStyle>
 #include <algorithm>
 #include <array>
+#include <stdexcept>
+#include <variant>
 
+#include "app/FormLayout.h"
 #include "app/Unit1.h"
 #include "widgets/FormDescription.h"
+#include "widgets/Text.h"
 
 // The window's icon, the same picture that is installed as the program's icon.
 #include "app/resources/corview.xpm"
@@ -66,23 +72,85 @@ constexpr int kClientHeight = 451;
 // Below this the scroll box would need a negative height.
 constexpr int kMinClientHeight = 100 - Form::kFrameHeight;
 constexpr int kFontPixels = 11;
-// A designed text and its designed width: the desktop's font is narrowed until the text fits,
-// so that neighbouring controls do not cover each other's captions.
-constexpr const char* kMeasureText = "Bitte geben Sie eine Quelldatei mit Koordinaten an:";
-constexpr int kMeasureWidth = 291;
+// The designed font is narrow; the desktop's is mostly wider. It is narrowed, in steps of a
+// percent, until every designed caption fits its designed box, so that no caption runs under
+// its neighbour. Below this it would be hard to read; DejaVu Sans, the widest of the usual
+// desktop fonts, takes 70.
+constexpr int kNarrowestStretch = 50;
 
-QFont DesignedFont() {
-  QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-  font.setStyleHint(QFont::SansSerif);
-  font.setPixelSize(kFontPixels);
+// The width a caption may take in its designed box: a label is as wide as its text, a button
+// and a panel draw a frame around theirs.
+int CaptionRoom(const Row& row, int button_frame) {
+  if (std::holds_alternative<Label * TForm1::*>(row.field)) return row.width;
+  if (std::holds_alternative<Button * TForm1::*>(row.field)) return row.width - 2 * button_frame;
+  if (std::holds_alternative<Panel * TForm1::*>(row.field)) return row.width - 2;
+  return 0;  // no caption drawn
+}
+
+bool CaptionsFit(const QFont& font, int button_frame) {
   QFont bold = font;
   bold.setBold(true);
-  const int width = QFontMetrics(bold).horizontalAdvance(kMeasureText);
-  if (width > kMeasureWidth) font.setStretch(std::max(kMeasureWidth * 100 / width, 50));
-  return font;
+  const QFontMetrics plain_metrics(font);
+  const QFontMetrics bold_metrics(bold);
+  for (const Row& row : kComponents) {
+    const int room = CaptionRoom(row, button_frame);
+    if (room <= 0 || *row.caption == '\0') continue;
+    const QFontMetrics& metrics = row.look & kBold ? bold_metrics : plain_metrics;
+    if (metrics.horizontalAdvance(FromAnsi(row.caption)) > room) return false;
+  }
+  return true;
 }
 
 }  // namespace
+
+QFont DesignedFont(const QFont& desktop) {
+  QFont font = desktop;
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(kFontPixels);
+  font.setBold(false);
+  const int frame = QApplication::style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+  // Glyph advances are rounded per stretch, so the widths do not shrink in proportion: step.
+  for (int stretch = 100; stretch > kNarrowestStretch; --stretch) {
+    font.setStretch(stretch);
+    if (CaptionsFit(font, frame)) return font;
+  }
+  font.setStretch(kNarrowestStretch);
+  return font;
+}
+
+QFont DesignedFont() { return DesignedFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont)); }
+
+namespace {
+
+const Row& DesignedRow(Label* TForm1::*field) {
+  for (const Row& row : kComponents) {
+    if (row.field == decltype(row.field){field}) return row;
+  }
+  throw std::logic_error("a label without a row in the form description");
+}
+
+// Keeps `value`'s designed right edge, moved by `shift`, or starts it `gap` pixels after
+// `caption`, whichever lies further right.
+void PlaceValue(Label& value, const Row& designed, int shift, const Label& caption, int gap) {
+  const int designed_left = designed.left + designed.width + shift - value.width();
+  value.move(std::max(designed_left, caption.x() + caption.width() + gap), value.y());
+}
+
+}  // namespace
+
+void PlaceReadout(TForm1& form) {
+  // Between a caption and the first digit of its value, and between the x value and "y=":
+  // the designed distances shrink to these when a value grows.
+  constexpr int kValueGap = 2;
+  constexpr int kPairGap = 8;
+  const Row& y_caption = DesignedRow(&TForm1::Label6);
+  form.Label5->move(DesignedRow(&TForm1::Label5).left, form.Label5->y());
+  PlaceValue(*form.Label2, DesignedRow(&TForm1::Label2), 0, *form.Label5, kValueGap);
+  const int y_left = std::max(y_caption.left, form.Label2->x() + form.Label2->width() + kPairGap);
+  form.Label6->move(y_left, form.Label6->y());
+  PlaceValue(*form.Label3, DesignedRow(&TForm1::Label3), y_left - y_caption.left, *form.Label6,
+             kValueGap);
+}
 
 void TForm1::MakeComponents() {
   setWindowTitle(kCaption);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "app/FormLayout.h"
 #include "app/Unit1.h"
 #include "app/ViewRules.h"
 #include "core/Numbers.h"
@@ -65,6 +66,7 @@ void ShowPosition(TForm1& form, int x, int y) {
   }
   form.Label2->SetCaption(IntToStr(grid_x));
   form.Label3->SetCaption(IntToStr(grid_y));
+  PlaceReadout(form);
 }
 
 }  // namespace corview

@@ -5,8 +5,8 @@ namespace corview {
 class TForm1;
 
 // The largest factor zoom in goes to is the largest at which both sides of the image stay
-// within Image::kMaxSide (16777215 pixels, Qt's largest widget): for a sheet of 10000 x 10000,
-// factor 1677. Beyond it zoom in does nothing, so no product leaves 32 bits either.
+// within Image::kMaxSide (2147483647 pixels, the largest side a 32-bit number holds): for a sheet
+// of 10000 x 10000, factor 214748. Beyond it zoom in does nothing, so no product leaves 32 bits.
 
 // Both act only on a drawn sheet. W and H are the header texts, converted at every step.
 void ZoomIn(TForm1& form);

@@ -104,7 +104,8 @@ int RunBatch(const BatchOptions& options, std::ostream& err) {
     // N is converted only when the sheet holds a point, as the window does.
     if (options.filter_length && sheet.HasPoints()) {
       FilterSheet(sheet, options.tolerant ? FilterMode::kTolerant : FilterMode::kStrict,
-                  StrToInt(*options.filter_length));
+                  StrToInt(*options.filter_length),
+                  options.falling ? FilterDirection::kFalling : FilterDirection::kRising);
     }
 
     // Both files are complete beside their targets before either takes its place, so that a

@@ -7,8 +7,8 @@
 namespace corview {
 
 const char kBatchUsage[] =
-    "usage: corbatch [--colour C] IN.cor [[--colour C] IN2.cor ...] [--filter N [--tolerant]]\n"
-    "                [--cor OUT.cor] [--bmp OUT.bmp]\n"
+    "usage: corbatch [--colour C] IN.cor [[--colour C] IN2.cor ...] [--filter N [--tolerant]\n"
+    "                [--falling]] [--cor OUT.cor] [--bmp OUT.bmp]\n"
     "\n"
     "Draws each IN.cor in order onto one sheet, which starts as 1 x 1 white, as the window's\n"
     "\"draw\" does without clearing: the sheet takes each file's grid size, and where points\n"
@@ -18,6 +18,9 @@ const char kBatchUsage[] =
     "  --filter N     then erase every point that is not on a run of at least N points of its\n"
     "                 own colour along the rising diagonal, as the window's \"ok\" does\n"
     "  --tolerant     let each step of a run lie one pixel off the diagonal\n"
+    "  --falling      runs along the falling diagonal (down and to the right) instead: the\n"
+    "                 same filter on the sheet mirrored left to right, as for the reverse\n"
+    "                 strand of a dot plot\n"
     "  --cor OUT.cor  write the last file's header and one line per non-white pixel\n"
     "  --bmp OUT.bmp  write the sheet as a 24-bit Windows bitmap\n"
     "  --help         show this text\n"
@@ -92,6 +95,8 @@ BatchOptions ParseBatchArgs(std::span<const std::string> args) {
       options.filter_length = value();
     } else if (arg == "--tolerant") {
       options.tolerant = true;
+    } else if (arg == "--falling") {
+      options.falling = true;
     } else if (arg == "--cor" || arg == "--bmp") {
       std::string& out = arg == "--cor" ? options.cor_out : options.bmp_out;
       if (!out.empty()) throw UsageError(arg + " given twice");
@@ -106,6 +111,7 @@ BatchOptions ParseBatchArgs(std::span<const std::string> args) {
   if (options.sources.empty()) throw UsageError("no input file");
   if (colour_pending) throw UsageError("--colour after the last input file");
   if (options.tolerant && !options.filter_length) throw UsageError("--tolerant without --filter");
+  if (options.falling && !options.filter_length) throw UsageError("--falling without --filter");
   if (!options.cor_out.empty() && options.cor_out == options.bmp_out) {
     throw UsageError("--cor and --bmp name the same file");
   }

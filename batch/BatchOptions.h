@@ -30,6 +30,7 @@ struct BatchOptions {
   // Noise removal after all draws: N as text, converted only when the sheet holds a point.
   std::optional<std::string> filter_length;
   bool tolerant = false;
+  bool falling = false;  // runs along the falling diagonal instead
 };
 
 extern const char kBatchUsage[];

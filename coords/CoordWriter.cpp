@@ -11,6 +11,7 @@
 
 #include "coords/Grid.h"
 #include "coords/SparseCoordWriter.h"
+#include "core/PointScan.h"
 #include "core/TextWriter.h"
 
 namespace corview {
@@ -86,14 +87,6 @@ class ColumnLines {
   std::size_t prefix_bytes_;
 };
 
-bool EightWhite(const std::uint8_t* pixels) {
-  std::uint64_t words[3];
-  std::memcpy(words, pixels, sizeof words);
-  return (words[0] & words[1] & words[2]) == ~std::uint64_t{0};
-}
-
-std::uint64_t NotWhite(const std::uint8_t* pixel) { return Sheet::IsWhite(pixel) ? 0 : 1; }
-
 void WriteColumnByColumn(TextWriter& out, const Sheet& sheet, const RowEndings& endings) {
   for (std::int32_t column = 0; column < sheet.Width(); ++column) {
     const ColumnLines lines(column);
@@ -106,20 +99,16 @@ void WriteColumnByColumn(TextWriter& out, const Sheet& sheet, const RowEndings& 
 }
 
 // Marks the points of `count` columns from `first` in rows [row, row + 64) (fewer at the
-// bottom): bit k of block[i] for row + k of column first + i, set without a branch.
+// bottom): bit k of block[i] for row + k of column first + i. The points of each row are found
+// by CollectPoints into `columns` (room for count + kCollectSlack).
 void MarkBlock(const Sheet& sheet, std::int32_t first, std::int32_t count, std::int32_t row,
-               std::uint64_t* block) {
+               std::uint64_t* block, std::int32_t* columns) {
   std::fill(block, block + count, 0);
   const std::int32_t last = std::min(sheet.Height(), row + 64);
   for (std::int32_t r = row; r < last; ++r) {
-    const std::uint8_t* pixels = sheet.Row(r) + static_cast<std::size_t>(first) * 3;
-    const int shift = r - row;
-    std::int32_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-      if (EightWhite(pixels + i * 3)) continue;
-      for (std::int32_t k = i; k < i + 8; ++k) block[k] |= NotWhite(pixels + k * 3) << shift;
-    }
-    for (; i < count; ++i) block[i] |= NotWhite(pixels + i * 3) << shift;
+    const std::uint64_t bit = std::uint64_t{1} << (r - row);
+    const std::size_t found = CollectPoints(sheet.Row(r), first, first + count, columns);
+    for (std::size_t i = 0; i < found; ++i) block[columns[i] - first] |= bit;
   }
 }
 
@@ -130,14 +119,15 @@ class StripMarks {
  public:
   StripMarks(std::int32_t strip, std::size_t words_per_column)
       : words_per_column_(words_per_column),
-        marks_(static_cast<std::size_t>(strip) * words_per_column) {}
+        marks_(static_cast<std::size_t>(strip) * words_per_column),
+        columns_(static_cast<std::size_t>(strip) + kCollectSlack) {}
 
   void Mark(const Sheet& sheet, std::int32_t first, std::int32_t count) {
     first_ = first;
     count_ = count;
     for (std::size_t w = 0; w < words_per_column_; ++w) {
       MarkBlock(sheet, first, count, static_cast<std::int32_t>(w * 64),
-                marks_.data() + w * static_cast<std::size_t>(count));
+                marks_.data() + w * static_cast<std::size_t>(count), columns_.data());
     }
   }
 
@@ -156,6 +146,7 @@ class StripMarks {
  private:
   std::size_t words_per_column_;
   std::vector<std::uint64_t> marks_;
+  std::vector<std::int32_t> columns_;  // the points of one row of the strip
   std::int32_t first_ = 0;
   std::int32_t count_ = 0;
 };

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "coords/CoordReader.h"
 #include "coords/Grid.h"
-#include "coords/PointLine.h"
 
 namespace corview {
 namespace {

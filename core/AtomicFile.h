@@ -55,8 +55,6 @@ class AtomicFile {
   // Finish, then put the file in the target's place.
   void Commit();
 
-  const std::string& Target() const { return target_; }
-
   // The descriptor a descriptor name stands for, or -1 for any other name.
   static int DescriptorOf(const std::string& name);
   // Whether two names lead to the same file: the same device and inode where the files exist,

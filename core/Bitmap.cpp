@@ -49,19 +49,18 @@ void RaiseCreate(int, const std::string& file_name, const std::string&) {
 void RaiseWrite(int, const std::string&, const std::string&) { throw StreamWriteError(); }
 constexpr AtomicFile::Raise kBitmapRaise = {&RaiseCreate, &RaiseWrite};
 
-class HeaderWriter {
+// The 54 header bytes, each field put at its offset from the table above.
+class Header {
  public:
-  void U16(std::uint32_t value) { Bytes(value, 2); }
-  void U32(std::uint32_t value) { Bytes(value, 4); }
+  void Put(std::size_t offset, std::size_t size, std::uint64_t value) {
+    for (std::size_t i = 0; i < size; ++i)
+      bytes_[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  }
   const std::uint8_t* Data() const { return bytes_.data(); }
-  std::size_t Size() const { return used_; }
+  static constexpr std::size_t Size() { return kHeaderBytes; }
 
  private:
-  void Bytes(std::uint32_t value, int count) {
-    for (int i = 0; i < count; ++i) bytes_[used_++] = static_cast<std::uint8_t>(value >> (8 * i));
-  }
   std::array<std::uint8_t, kHeaderBytes> bytes_{};
-  std::size_t used_ = 0;
 };
 
 // Bytes on their way to the file, gathered into chunks.
@@ -192,23 +191,25 @@ AtomicFile PrepareBitmap(const std::string& file_name, const Sheet& sheet) {
   // before the file is touched.
   if (kHeaderBytes + image_size > UINT32_MAX) throw BitmapSizeError(sheet.Width(), sheet.Height());
 
-  HeaderWriter header;
-  header.U16('B' | 'M' << 8);
-  header.U32(static_cast<std::uint32_t>(kHeaderBytes + image_size));
-  header.U16(0);
-  header.U16(0);
-  header.U32(kHeaderBytes);
-  header.U32(40);
-  header.U32(static_cast<std::uint32_t>(sheet.Width()));
-  header.U32(static_cast<std::uint32_t>(sheet.Height()));
-  header.U16(1);
-  header.U16(24);
-  header.U32(0);
-  header.U32(static_cast<std::uint32_t>(image_size));
-  header.U32(static_cast<std::uint32_t>(sheet.Resolution()));
-  header.U32(static_cast<std::uint32_t>(sheet.Resolution()));
-  header.U32(0);
-  header.U32(0);
+  const std::uint32_t resolution = static_cast<std::uint32_t>(sheet.Resolution());
+  Header header;
+  //         offset, size, value                               field
+  header.Put(0, 2, 'B' | 'M' << 8);                               // file type "BM"
+  header.Put(2, 4, kHeaderBytes + image_size);                    // file size
+  header.Put(6, 2, 0);                                            // reserved
+  header.Put(8, 2, 0);                                            // reserved
+  header.Put(10, 4, kHeaderBytes);                                // offset of the pixel data
+  header.Put(14, 4, 40);                                          // size of the info header
+  header.Put(18, 4, static_cast<std::uint32_t>(sheet.Width()));   // width
+  header.Put(22, 4, static_cast<std::uint32_t>(sheet.Height()));  // height: rows bottom-up
+  header.Put(26, 2, 1);                                           // planes
+  header.Put(28, 2, 24);                                          // bits per pixel
+  header.Put(30, 4, 0);                                           // compression: none
+  header.Put(34, 4, image_size);                                  // image size
+  header.Put(38, 4, resolution);                                  // horizontal pixels per metre
+  header.Put(42, 4, resolution);                                  // vertical pixels per metre
+  header.Put(46, 4, 0);                                           // colours used
+  header.Put(50, 4, 0);                                           // important colours
 
   AtomicFile file(file_name, kBitmapRaise);
   file.Write(header.Data(), header.Size());

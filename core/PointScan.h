@@ -1,6 +1,7 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -54,6 +55,30 @@ inline void ForEachPoint(const std::uint8_t* row, std::int32_t first, std::int32
     if ((p[0] & p[1] & p[2]) != 0xFF) visit(c);
   }
 }
+
+// The columns of the points in [first, last) of the row, written to `out` left to right; returns
+// how many. `out` needs room for last - first + kCollectSlack columns: the vector form writes a
+// few columns past the last point found, which later ones overwrite. Sweeps over many rows call
+// this once a row, so that the choice between the plain and the vector form is made per row.
+constexpr std::size_t kCollectSlack = 16;
+std::size_t CollectPoints(const std::uint8_t* row, std::int32_t first, std::int32_t last,
+                          std::int32_t* out);
+
+namespace point_scan {
+
+// The forms of CollectPoints. kVector uses the processor's 256-bit integer instructions
+// (AVX2), chosen at the first call wherever the processor has them; kPlain is the
+// 64-bit word scan of ForEachPoint, which runs everywhere.
+enum class Form { kPlain, kVector };
+// The best form this processor runs.
+Form BestForm();
+// The form CollectPoints uses now (BestForm() unless changed).
+Form ActiveForm();
+// For tests and benchmarks, which run the same cases on both forms: a form this processor
+// lacks falls back to kPlain. Not for use while another thread collects.
+void UseForm(Form form);
+
+}  // namespace point_scan
 
 // Whether any of the `pixels` pixels from p is not white.
 inline bool AnyPoint(const std::uint8_t* p, std::size_t pixels) {

@@ -1,17 +1,15 @@
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <exception>
 #include <memory>
 #include <new>
-#include <thread>
 #include <vector>
 
 #include "core/PointScan.h"
 #include "filter/Filter.h"
+#include "filter/FilterBands.h"
 #include "filter/SparseFilter.h"
 
 // How the fast filter gets the result of the column-by-column scan from a sweep over rows.
@@ -31,21 +29,23 @@
 // and by induction from the bottom row up it gives every point the same decision. Sweeping
 // the rows from the bottom up, each from left to right, is such an order, and it reads the
 // sheet's memory front to back once while the few rows a run reaches stay in the cache. So
-// is a sweep in which two threads take alternate rows, the thread on row r never passing the
-// column that the thread on row r + 1 has finished: what lies below-left of the point it is
-// at is decided, and what the other thread has changed lies below or left of it.
+// is the same sweep over bands of columns taken from the left, which keeps the memory beside
+// the sheet to a fixed size on a sheet of any width.
+//
+// A second thread taking alternate rows was tried: it made sparse sheets 1.6 times slower and
+// dense ones no faster in strict mode; only dense tolerant sheets gained 1.2 times, at twice
+// the processor time. The sweep runs on one thread.
 //
 // In strict mode the order does not matter at all: a point remains exactly when its whole
 // diagonal line of equal pixels in the untouched sheet is at least N long (the points
 // below-left on its line are erased only when that line is too short, and then the point
 // goes too).
 //
-// Run lengths are remembered per diagonal. For the last point p met on a diagonal and a point
-// q of the same value k rows above it on that diagonal, step k + j of p tests the very
-// positions of step j of q, and step k of p matches (q is there). So when p's forward length
-// exceeds k, q's forward length is p's minus k, exactly when p's was below N, and at least
-// N - k otherwise, leaving at most k steps to test. Strict mode also carries the length of the
-// line down-left of each point, so no point reads its lower neighbours at all.
+// The tolerant sweep remembers run lengths per diagonal. For the last point p met on a
+// diagonal and a point q of the same value k rows above it on that diagonal, step k + j of p
+// tests the very positions of step j of q, and step k of p matches (q is there). So when p's
+// forward length exceeds k, q's forward length is p's minus k, exactly when p's was below N,
+// and at least N - k otherwise, leaving at most k steps to test.
 
 namespace corview {
 namespace {
@@ -80,89 +80,81 @@ inline bool PairHolds(const std::uint8_t* p, Key key) {
 }
 
 // The last point met on one rising diagonal (column + row). The diagonals through two
-// neighbouring rows are W + 1 in number, so W + 1 entries, shared modulo W + 1, hold all that
-// are still to be looked up.
+// neighbouring rows of a band of B columns are B + 1 in number, so B + 1 entries, shared
+// modulo B + 1, hold all that are still to be looked up.
 struct DiagonalMemo {
   std::int32_t diagonal = -1;
   std::int32_t row = 0;
   Key key = kNoKey;
-  std::int32_t forward = 0;    // its forward length, capped at N
-  std::int32_t down_left = 0;  // strict: the length of its line down-left of it, capped at N
+  std::int32_t forward = 0;  // its forward length, capped at N
 };
 
-// How far a thread has got: rows counted from the bottom times W, plus the columns done in
-// the row it is on. On a cache line of its own.
-struct alignas(64) Progress {
-  std::atomic<std::int64_t> done{0};
-};
-
-template <bool kTolerant>
-class Sweep {
+// The tolerant mode, where a run may stray from the diagonal by a pixel at every step.
+class TolerantSweep {
  public:
-  Sweep(Sheet& sheet, std::int32_t n)
+  TolerantSweep(Sheet& sheet, std::int32_t n, std::int32_t band_columns)
       : data_(sheet.Data()),
         width_(sheet.Width()),
         height_(sheet.Height()),
         stride_(static_cast<std::ptrdiff_t>(sheet.RowBytes())),
         n_(n),
-        memo_(static_cast<std::size_t>(sheet.Width()) + 1),
-        points_{std::vector<std::int32_t>(static_cast<std::size_t>(sheet.Width())),
-                std::vector<std::int32_t>(static_cast<std::size_t>(sheet.Width()))} {}
+        band_(std::min(width_, band_columns)),
+        memo_(static_cast<std::size_t>(band_) + 1),
+        points_(static_cast<std::size_t>(band_) + kCollectSlack) {}
 
-  // Decides the rows lane, lane + lanes, ... counted from the bottom. With two lanes, each
-  // waits for the other to be done with the row below up to one column past its own piece.
-  void Run(int lane, int lanes) {
-    Progress& mine = progress_[lane];
-    const Progress& other = progress_[1 - lane];
-    std::vector<std::int32_t>& points = points_[static_cast<std::size_t>(lane)];
-    for (std::int32_t from_bottom = lane; from_bottom < height_; from_bottom += lanes) {
-      const std::int32_t r = height_ - 1 - from_bottom;
-      const std::int64_t row_start = std::int64_t{from_bottom} * width_;
-      std::uint8_t* row = data_ + r * stride_;
-      // The memo entry of the diagonal through (0, r), and the column where entries wrap.
-      const std::int32_t base = r % (width_ + 1);
-      const auto slot = [&](std::int32_t c) {
-        return static_cast<std::size_t>(base + c <= width_ ? base + c : base + c - width_ - 1);
-      };
-      // The row's points first, so that their memo entries, which the sweep's stream of rows
-      // keeps pushing out of the cache on a sparse sheet, are all on their way at once.
-      std::size_t count = 0;
-      ForEachPoint(row, 0, width_, [&](std::int32_t c) { points[count++] = c; });
-      for (std::size_t i = 0; i < count; ++i) Prefetch(&memo_[slot(points[i])]);
-      std::size_t next = 0;
-      for (std::int32_t c = 0; c < width_; c += kPiece) {
-        const std::int32_t piece_end = std::min(c + kPiece, width_);
-        if (lanes == 2 && from_bottom > 0) {
-          const std::int64_t needed = row_start - width_ + std::min(piece_end + 1, width_);
-          for (int spins = 0; other.done.load(std::memory_order_acquire) < needed; ++spins) {
-            if (spins >= 64) std::this_thread::yield();
-          }
-        }
-        PrefetchAbove(r, c);
-        for (; next < count && points[next] < piece_end; ++next) {
-          const std::int32_t column = points[next];
-          std::uint8_t* p = row + std::ptrdiff_t{column} * 3;
-          if (!Decide(memo_[slot(column)], column, r, KeyAt(p))) Erase(p);
-        }
-        mine.done.store(row_start + piece_end, std::memory_order_release);
-      }
+  // Bands from the left, each swept from its bottom row up and each row from the left. A band
+  // depends only on the bands left of it, which are done, and on the untouched ones right of
+  // it; within the band the rows below are done and the rows above untouched, as the column
+  // order wants.
+  void Run() {
+    for (std::int32_t first = 0; first < width_; first += band_) {
+      SweepBand(first, std::min(first + band_, width_));
     }
   }
 
  private:
   static constexpr std::int32_t kPiece = 160;  // pixels
 
+  void SweepBand(std::int32_t first, std::int32_t last) {
+    const std::int32_t span = last - first;
+    std::fill(memo_.begin(), memo_.begin() + span + 1, DiagonalMemo{});
+    for (std::int32_t r = height_ - 1; r >= 0; --r) {
+      std::uint8_t* row = data_ + r * stride_;
+      // The memo entry of the diagonal through (first, r), and the column where entries wrap.
+      const std::int32_t base = r % (span + 1);
+      const auto slot = [&](std::int32_t c) {
+        const std::int32_t i = base + (c - first);
+        return static_cast<std::size_t>(i <= span ? i : i - span - 1);
+      };
+      // The row's points first, so that their memo entries, which the sweep's stream of rows
+      // keeps pushing out of the cache on a sparse sheet, are all on their way at once.
+      const std::size_t count = CollectPoints(row, first, last, points_.data());
+      for (std::size_t i = 0; i < count; ++i) Prefetch(&memo_[slot(points_[i])]);
+      std::size_t next = 0;
+      for (std::int32_t c = first; c < last; c += kPiece) {
+        const std::int32_t piece_end = std::min(c + kPiece, last);
+        PrefetchAbove(r, c, first, last);
+        for (; next < count && points_[next] < piece_end; ++next) {
+          const std::int32_t column = points_[next];
+          std::uint8_t* p = row + std::ptrdiff_t{column} * 3;
+          if (!Decide(memo_[slot(column)], column, r, KeyAt(p))) Erase(p);
+        }
+      }
+    }
+  }
+
   // The forward runs of a row read the rows just above it and, when they continue a known
   // run, the rows N - 1 and N above. Fetching those rows a little ahead of the sweep, while
   // it is still below them, keeps the runs from waiting on memory; each row is fetched about
   // once, as the sweep's own reads are.
-  void PrefetchAbove(std::int32_t r, std::int32_t column) const {
-    const std::ptrdiff_t first = column == 0 ? 0 : (std::ptrdiff_t{column} + kPiece) * 3;
-    const std::ptrdiff_t last = std::min((std::ptrdiff_t{column} + 2 * kPiece) * 3, stride_);
+  void PrefetchAbove(std::int32_t r, std::int32_t column, std::int32_t first,
+                     std::int32_t last) const {
+    const std::ptrdiff_t from = column == first ? column : std::ptrdiff_t{column} + kPiece;
+    const std::ptrdiff_t to = std::min(std::ptrdiff_t{column} + 2 * kPiece, std::ptrdiff_t{last});
     for (const std::int32_t above : {r - 2, r - n_ - 1}) {
       if (above < 0) continue;
       const std::uint8_t* row = data_ + above * stride_;
-      for (std::ptrdiff_t offset = first; offset < last; offset += 64) Prefetch(row + offset);
+      for (std::ptrdiff_t offset = from * 3; offset < to * 3; offset += 64) Prefetch(row + offset);
     }
   }
 
@@ -176,24 +168,31 @@ class Sweep {
   }
 
   // Records the point (c, r) in its diagonal's memo; returns false when it is to be erased.
+  // The memo starts empty in every band; a point then works its forward run out on the sheet.
+  //
+  // A point whose down-left neighbour q holds its value and was kept is kept without a
+  // backward run: q's first forward step is the point itself, so the point's forward length
+  // is q's less one (or at least N - 1), and its backward steps 2, 3, ... test what q's steps
+  // 1, 2, ... tested, below-left of q, which was final when q was decided; its step 1 finds
+  // q. So its backward length is at least q's plus one, within a cap one higher, and its
+  // combined length at least q's, which reached N.
   bool Decide(DiagonalMemo& memo, std::int32_t c, std::int32_t r, Key key) const {
     const std::int32_t diagonal = c + r;
     const bool same = memo.diagonal == diagonal && memo.key == key;
     bool keep = true;
-    std::int32_t forward = 0;  // 0: not worked out
-    std::int32_t down_left = 0;
-    if constexpr (kTolerant) {
-      forward = ForwardLength(memo, same, c, r, key);
-      if (forward < n_) keep = forward + (BackwardLength(c, r, key, n_ - forward + 1) - 1) >= n_;
-    } else {
-      down_left = same && memo.row == r + 1 ? std::min(n_, memo.down_left + 1) : 1;
-      if (down_left < n_) {
-        forward = ForwardLength(memo, same, c, r, key);
-        keep = forward + (down_left - 1) >= n_;
-      }
+    const std::int32_t forward = ForwardLength(memo, same, c, r, key);
+    if (forward < n_ && !DownLeftKept(c, r, key)) {
+      keep = forward + (BackwardLength(c, r, key, n_ - forward + 1) - 1) >= n_;
     }
-    memo = {diagonal, r, key, forward, down_left};
+    memo = {diagonal, r, key, forward};
     return keep;
+  }
+
+  // Whether (c - 1, r + 1) holds key: it was decided before (c, r), and erased it would be
+  // white. The load ends one byte into column c, inside the row.
+  bool DownLeftKept(std::int32_t c, std::int32_t r, Key key) const {
+    return c > 0 && r + 1 < height_ &&
+           OneHolds(data_ + (r + 1) * stride_ + std::ptrdiff_t{c - 1} * 3, key);
   }
 
   std::int32_t ForwardLength(const DiagonalMemo& memo, bool same, std::int32_t c, std::int32_t r,
@@ -216,25 +215,21 @@ class Sweep {
   }
 
   // The forward length of the point (c, r), given that its first `f` - 1 steps match; capped
-  // at N. Step f tests (c + f, r - f), under tolerance also its right, upper and upper right
-  // neighbours. Steps whose loads stay inside their rows go without bounds checks.
+  // at N. Step f tests (c + f, r - f) and its right, upper and upper right neighbours. Steps
+  // whose loads stay inside their rows go without bounds checks.
   std::int32_t Forward(std::int32_t c, std::int32_t r, Key key, std::int32_t f) const {
     const std::uint8_t* seed = data_ + r * stride_ + std::ptrdiff_t{c} * 3;
     const std::ptrdiff_t up = -stride_;
     const std::ptrdiff_t step = 3 + up;
-    const std::int32_t inside = kTolerant ? std::min(width_ - 3 - c, r - 1)  //
-                                          : std::min(width_ - 2 - c, r);
+    const std::int32_t inside = std::min(width_ - 3 - c, r - 1);
     for (; f < n_ && f <= inside; ++f) {
       const std::uint8_t* p = seed + f * step;
       // Both pairs are tested, without a branch between them (int: clang would want ||).
-      const bool match =
-          kTolerant ? PairHolds(p, key) | int{PairHolds(p + up, key)} : OneHolds(p, key);
-      if (!match) return f;
+      if (!(PairHolds(p, key) | int{PairHolds(p + up, key)})) return f;
     }
     for (; f < n_; ++f) {
-      if (Holds(c + f, r - f, key)) continue;
-      if (kTolerant && (Holds(c + f + 1, r - f, key) || Holds(c + f, r - f - 1, key) ||
-                        Holds(c + f + 1, r - f - 1, key))) {
+      if (Holds(c + f, r - f, key) || Holds(c + f + 1, r - f, key) ||
+          Holds(c + f, r - f - 1, key) || Holds(c + f + 1, r - f - 1, key)) {
         continue;
       }
       return f;
@@ -243,25 +238,21 @@ class Sweep {
   }
 
   // The backward length of the point (c, r) on the sheet as it stands, capped at `limit`.
-  // Step b tests (c - b, r + b), under tolerance also its left, lower and lower left
-  // neighbours; their loads end at most at column c - b + 1, inside the row.
+  // Step b tests (c - b, r + b) and its left, lower and lower left neighbours; their loads
+  // end at most at column c - b + 1, inside the row.
   std::int32_t BackwardLength(std::int32_t c, std::int32_t r, Key key, std::int32_t limit) const {
     const std::uint8_t* seed = data_ + r * stride_ + std::ptrdiff_t{c} * 3;
     const std::ptrdiff_t down = stride_;
     const std::ptrdiff_t step = down - 3;
-    const std::int32_t inside = kTolerant ? std::min(c - 1, height_ - 2 - r)  //
-                                          : std::min(c, height_ - 1 - r);
+    const std::int32_t inside = std::min(c - 1, height_ - 2 - r);
     std::int32_t b = 1;
     for (; b < limit && b <= inside; ++b) {
       const std::uint8_t* p = seed + b * step;
-      const bool match =
-          kTolerant ? PairHolds(p - 3, key) | int{PairHolds(p - 3 + down, key)} : OneHolds(p, key);
-      if (!match) return b;
+      if (!(PairHolds(p - 3, key) | int{PairHolds(p - 3 + down, key)})) return b;
     }
     for (; b < limit; ++b) {
-      if (Holds(c - b, r + b, key)) continue;
-      if (kTolerant && (Holds(c - b - 1, r + b, key) || Holds(c - b, r + b + 1, key) ||
-                        Holds(c - b - 1, r + b + 1, key))) {
+      if (Holds(c - b, r + b, key) || Holds(c - b - 1, r + b, key) ||
+          Holds(c - b, r + b + 1, key) || Holds(c - b - 1, r + b + 1, key)) {
         continue;
       }
       return b;
@@ -274,53 +265,138 @@ class Sweep {
   std::int32_t height_;
   std::ptrdiff_t stride_;
   std::int32_t n_;
+  std::int32_t band_;
   std::vector<DiagonalMemo> memo_;
-  std::vector<std::int32_t> points_[2];  // per lane: the columns of the points in its row
-  Progress progress_[2];
+  std::vector<std::int32_t> points_;  // the columns of the points of one row of the band
 };
 
-// Below this many pixels a second thread costs more than it saves.
-constexpr std::int64_t kTwoThreadPixels = std::int64_t{1} << 20;
+// Strict mode needs no runs at all: a point goes exactly when the whole line of its value
+// through it is shorter than N. Sweeping a band from the bottom row up, each point learns the
+// length of its line down-left of it from the point below-left, which the row below recorded;
+// when the point above-right does not continue the line, the point is the line's top, the
+// length is the line's whole length, and a line shorter than N is erased then, the top and
+// the points below it. The points of a line are erased only once its top is met, so until
+// then the line below stands as it was. A line that crosses into a band from the band to its
+// left is counted on the sheet: its points there are still in place, as its top was not met.
+class StrictSweep {
+ public:
+  StrictSweep(Sheet& sheet, std::int32_t n, std::int32_t band_columns)
+      : data_(sheet.Data()),
+        width_(sheet.Width()),
+        height_(sheet.Height()),
+        stride_(static_cast<std::ptrdiff_t>(sheet.RowBytes())),
+        n_(n),
+        band_(std::min(width_, band_columns)),
+        below_(static_cast<std::size_t>(band_)),
+        here_(static_cast<std::size_t>(band_)),
+        points_(static_cast<std::size_t>(band_) + kCollectSlack) {}
 
-// False when the memo and the lists of a row's points do not fit in memory (a sheet of a few rows
-// and a vast width); the sheet is then unchanged.
-template <bool kTolerant>
-bool SweepSheet(Sheet& sheet, std::int32_t n) {
-  std::unique_ptr<Sweep<kTolerant>> sweep;
+  void Run() {
+    for (std::int32_t first = 0; first < width_; first += band_) {
+      SweepBand(first, std::min(first + band_, width_));
+    }
+  }
+
+ private:
+  void SweepBand(std::int32_t first, std::int32_t last) {
+    for (std::int32_t r = height_ - 1; r >= 0; --r) {
+      std::uint8_t* row = data_ + r * stride_;
+      // The row above is read next, at the points' up-right neighbours, and then swept: fetch
+      // it while this one is worked on.
+      if (r >= 2) {
+        const std::uint8_t* ahead = data_ + (r - 2) * stride_;
+        for (std::ptrdiff_t offset = std::ptrdiff_t{first} * 3; offset < std::ptrdiff_t{last} * 3;
+             offset += 64) {
+          Prefetch(ahead + offset);
+        }
+      }
+      const std::size_t count = CollectPoints(row, first, last, points_.data());
+      const bool has_below = r + 1 < height_;
+      const bool has_above = r > 0;
+      for (std::size_t i = 0; i < count; ++i) {
+        const std::int32_t c = points_[i];
+        std::uint8_t* p = row + std::ptrdiff_t{c} * 3;
+        const Key key = KeyAt(p);
+        std::int32_t length = 1;  // of the line from p down-left, p counted, capped at N
+        if (c > first) {
+          if (has_below && OneHolds(p + stride_ - 3, key)) {
+            length = std::min(n_, below_[static_cast<std::size_t>(c - 1 - first)] + 1);
+          }
+        } else if (c > 0) {
+          length = DownLeftOnSheet(c, r, key);
+        }
+        here_[static_cast<std::size_t>(c - first)] = length;
+        // Loads of four bytes end at most one byte into the next row, inside the sheet.
+        const bool continues = has_above && c + 1 < width_ && OneHolds(p - stride_ + 3, key);
+        if (!continues && length < n_) EraseLine(p, length);
+      }
+      std::swap(below_, here_);
+    }
+  }
+
+  std::int32_t DownLeftOnSheet(std::int32_t c, std::int32_t r, Key key) const {
+    std::int32_t length = 1;
+    for (; length < n_ && c - length >= 0 && r + length < height_; ++length) {
+      if (KeyAt(data_ + (r + length) * stride_ + std::ptrdiff_t{c - length} * 3) != key) break;
+    }
+    return length;
+  }
+
+  // Erases the line of `length` points whose top is at p.
+  void EraseLine(std::uint8_t* p, std::int32_t length) const {
+    for (std::int32_t k = 0; k < length; ++k, p += stride_ - 3) Erase(p);
+  }
+
+  static void Prefetch(const void* p) {
+#if defined(__GNUC__)
+    __builtin_prefetch(p);
+    asm volatile("" : : "r"(p));  // or the optimiser drops loops of prefetches as idle
+#else
+    (void)p;
+#endif
+  }
+
+  std::uint8_t* data_;
+  std::int32_t width_;
+  std::int32_t height_;
+  std::ptrdiff_t stride_;
+  std::int32_t n_;
+  std::int32_t band_;
+  std::vector<std::int32_t> below_;   // the lengths recorded at the points of the row below
+  std::vector<std::int32_t> here_;    // and of this row, by column in the band
+  std::vector<std::int32_t> points_;  // the columns of the points of one row of the band
+};
+
+// False when the sweep's memory cannot be had; the sheet is then unchanged.
+template <typename SweepKind>
+bool SweepSheet(Sheet& sheet, std::int32_t n, std::int32_t band_columns) {
+  std::unique_ptr<SweepKind> sweep;
   try {
-    sweep = std::make_unique<Sweep<kTolerant>>(sheet, n);
+    sweep = std::make_unique<SweepKind>(sheet, n, band_columns);
   } catch (const std::bad_alloc&) {
     return false;
   }
-  if (std::int64_t{sheet.Width()} * sheet.Height() >= kTwoThreadPixels && sheet.Height() >= 2 &&
-      std::thread::hardware_concurrency() >= 2) {
-    std::thread second;
-    try {
-      second = std::thread([&sweep] { sweep->Run(1, 2); });
-    } catch (const std::exception&) {
-      // No second thread to be had: one does it all.
-    }
-    if (second.joinable()) {
-      sweep->Run(0, 2);
-      second.join();
-      return true;
-    }
-  }
-  sweep->Run(0, 1);
+  sweep->Run();
   return true;
 }
 
 }  // namespace
 
 void FilterSheet(Sheet& sheet, FilterMode mode, std::int32_t min_length) {
+  FilterSheetInBands(sheet, mode, min_length, kFilterBandColumns);
+}
+
+void FilterSheetInBands(Sheet& sheet, FilterMode mode, std::int32_t min_length,
+                        std::int32_t band_columns) {
   if (sheet.Empty() || min_length <= 1) return;
   if (!sheet.IsDense()) {
     FilterSparsePoints(sheet.Sparse().Points(), sheet.Width(), sheet.Height(), mode, min_length);
     sheet.Sparse().DropWhite();
     return;
   }
-  const bool swept = mode == FilterMode::kTolerant ? SweepSheet<true>(sheet, min_length)
-                                                   : SweepSheet<false>(sheet, min_length);
+  const bool swept = mode == FilterMode::kTolerant
+                         ? SweepSheet<TolerantSweep>(sheet, min_length, std::max(band_columns, 1))
+                         : SweepSheet<StrictSweep>(sheet, min_length, std::max(band_columns, 1));
   // The step-by-step scan needs no memory of its own.
   if (!swept) FilterSheetReference(sheet, mode, min_length);
 }

@@ -30,4 +30,10 @@ enum class FilterMode {
 void FilterSheet(Sheet& sheet, FilterMode mode, std::int32_t min_length);
 void FilterSheetReference(Sheet& sheet, FilterMode mode, std::int32_t min_length);
 
+// Which diagonal the runs follow. kFalling (down and to the right) is the rising filter seen in
+// a mirror: exactly the sheet's columns mirrored, filtered as above, and mirrored back, so that
+// matches on the reverse strand of a dot plot keep their falling lines.
+enum class FilterDirection { kRising, kFalling };
+void FilterSheet(Sheet& sheet, FilterMode mode, std::int32_t min_length, FilterDirection direction);
+
 }  // namespace corview

@@ -8,10 +8,22 @@
 
 namespace corview {
 
-// Noise removal on the points of a sparse sheet of width x height: sorted by (column, row),
-// each pixel at most once, none white. Every point that the column-by-column scan erases gets
-// the colour 0xFFFFFF, in place; the order stays. The sheet drops those afterwards.
+// Noise removal on a sheet of width x height held by its points: `points` are its non-white
+// pixels, sorted by column, then row, each at most once, every colour below 2^24 and not white;
+// every position not listed is white. Erases exactly the points that FilterSheet erases on the
+// same sheet held in one buffer, by setting their colour to white in place; nothing moves. A
+// min_length of 1 or less erases nothing.
+//
+// Time and memory follow the points, never the grid: besides the points it needs about 10 MiB
+// at most, whatever width and height are. It may use a second thread.
 void FilterSparsePoints(std::span<SparsePoint> points, std::int32_t width, std::int32_t height,
-                        FilterMode mode, std::int32_t n);
+                        FilterMode mode, std::int32_t min_length);
+
+// The same, with the rows above split_row decided by one thread and the rest by another (when
+// split_row is above 0 and a thread can be had). FilterSparsePoints splits where half the
+// points lie above; the tests split anywhere, as the result does not depend on it.
+void FilterSparsePointsInBands(std::span<SparsePoint> points, std::int32_t width,
+                               std::int32_t height, FilterMode mode, std::int32_t min_length,
+                               std::int32_t split_row);
 
 }  // namespace corview

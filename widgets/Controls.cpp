@@ -42,6 +42,13 @@ void Label::SetTextColor(Colour colour) {
   setPalette(palette);
 }
 
+// A new font (the window's, or the desktop's changed) gives the text a new size. Before its
+// first caption a label keeps its designed box: the right edge of a right-aligned one is there.
+void Label::changeEvent(QEvent* event) {
+  QLabel::changeEvent(event);
+  if (event->type() == QEvent::FontChange && !caption_.empty()) Fit();
+}
+
 void Label::Fit() {
   const QFontMetrics metrics = fontMetrics();
   const int width = metrics.horizontalAdvance(text());

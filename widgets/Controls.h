@@ -39,6 +39,9 @@ class Label : public QLabel {
   void SetRightAligned(bool right) { right_aligned_ = right; }
   void SetTextColor(Colour colour);
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
   void Fit();
 

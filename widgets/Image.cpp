@@ -3,7 +3,9 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <algorithm>
+#include <limits>
 
 #include "widgets/Application.h"
 #include "widgets/ScrollBox.h"
@@ -34,17 +36,41 @@ void Image::SetHeight(std::int32_t height) {
 }
 
 void Image::Resized() {
-  resize(width_, height_);
   box_.Relayout();
   update();
 }
 
+QPoint Image::ImagePoint(QPoint at) const {
+  // Beyond the far edges of the largest image a point no longer fits an int: it stops there.
+  const auto saturate = [](std::int64_t v) {
+    return static_cast<int>(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(),
+                                                     std::numeric_limits<int>::max()));
+  };
+  return {saturate(std::int64_t{at.x()} + box_.HorzScrollBar().Position()),
+          saturate(std::int64_t{at.y()} + box_.VertScrollBar().Position())};
+}
+
 void Image::paintEvent(QPaintEvent* event) {
   const QRect exposed = event->rect() & rect();
-  const QImage part = painter_.Paint(picture_, QSize(width_, height_), exposed);
-  if (part.isNull()) return;
+  if (exposed.isEmpty()) return;
+  const QPoint origin(box_.HorzScrollBar().Position(), box_.VertScrollBar().Position());
+  const QSize size(width_, height_);
   QPainter painter(this);
-  painter.drawImage(exposed.topLeft(), part);
+  // Bands keep the painter's buffer small however large the window.
+  const int band = StretchPainter::BandRows(exposed.width(), exposed.height());
+  for (int top = exposed.top(); top <= exposed.bottom(); top += band) {
+    const QRect part(exposed.left(), top, exposed.width(),
+                     std::min(band, exposed.bottom() - top + 1));
+    const QImage shown = painter_.Paint(picture_, size, part.translated(origin));
+    if (!shown.isNull()) painter.drawImage(part.topLeft(), shown);
+  }
+}
+
+void Image::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // A smaller view needs less: what a whole paint of it takes is all we keep.
+  const int band = StretchPainter::BandRows(width(), height());
+  painter_.KeepAtMost(static_cast<std::size_t>(band) * static_cast<std::size_t>(width()));
 }
 
 void Image::mousePressEvent(QMouseEvent* event) {
@@ -71,7 +97,7 @@ void Image::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void Image::mouseMoveEvent(QMouseEvent* event) {
-  const QPoint at = event->position().toPoint();
+  const QPoint at = ImagePoint(event->position().toPoint());
   if (OnMouseMove) RunHandler([&] { OnMouseMove(at.x(), at.y()); });
 }
 

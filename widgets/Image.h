@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -12,13 +13,16 @@ namespace corview {
 class ScrollBox;
 
 // The image inside a scroll box: it holds the sheet (its picture) and shows the whole sheet
-// stretched to its own size, without blending. Only the exposed part is painted, so painting
-// costs the same at every size.
+// stretched to its own size, without blending.
 //
-// Its sides are limited to kMaxSide, the largest widget Qt makes; a larger size is cut to it.
+// Its size is a number, up to kMaxSide a side: Qt makes no widget larger than 16777215 pixels,
+// so the widget itself only covers the part of the image that the scroll box shows (at most
+// the viewport, at its top-left corner) and paints image pixels from the scroll position on.
+// Painting therefore costs the same at every size and factor, and mouse positions are
+// reported in the image's own pixels.
 class Image : public QWidget {
  public:
-  static constexpr std::int32_t kMaxSide = QWIDGETSIZE_MAX;
+  static constexpr std::int32_t kMaxSide = INT32_MAX;
 
   explicit Image(ScrollBox& box);
 
@@ -27,7 +31,7 @@ class Image : public QWidget {
 
   std::int32_t Width() const { return width_; }
   std::int32_t Height() const { return height_; }
-  // Below 0 counts as 0, above kMaxSide as kMaxSide.
+  // Below 0 counts as 0.
   void SetWidth(std::int32_t width);
   void SetHeight(std::int32_t height);
 
@@ -36,11 +40,18 @@ class Image : public QWidget {
   std::function<void()> OnClick;
   // The right button released over the image.
   std::function<void()> OnContextMenu;
-  // Every move over the image, and beyond it while a button held down on it.
+  // Every move over the image, and beyond it while a button held down on it; x and y are
+  // image pixels, limited to the range of int beyond the image's far edges.
   std::function<void(int x, int y)> OnMouseMove;
+
+  // The image pixel under the widget's point `at`.
+  QPoint ImagePoint(QPoint at) const;
+  // What the painter keeps between paints.
+  std::size_t PaintBufferBytes() const { return painter_.BufferBytes(); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;

@@ -39,6 +39,10 @@ ScrollBox::ScrollBox(QWidget* parent)
 
 void ScrollBox::SetHeight(int height) { resize(width(), std::max(height, 0)); }
 
+int ScrollBox::ClientWidth() const { return viewport_->width(); }
+
+int ScrollBox::ClientHeight() const { return viewport_->height(); }
+
 void ScrollBox::SetContent(Image* image) {
   content_ = image;
   Relayout();
@@ -83,7 +87,12 @@ void ScrollBox::Relayout() {
 }
 
 void ScrollBox::PlaceContent() {
-  if (content_ != nullptr) content_->move(-hbar_->value(), -vbar_->value());
+  if (content_ == nullptr) return;
+  // The image's widget covers the part of the image in view and paints it from the positions.
+  const QSize visible = viewport_->size();
+  content_->setGeometry(0, 0, std::min(visible.width(), content_->Width()),
+                        std::min(visible.height(), content_->Height()));
+  content_->update();
 }
 
 void ScrollBox::resizeEvent(QResizeEvent* event) {

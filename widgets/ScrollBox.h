@@ -9,8 +9,9 @@ namespace corview {
 class Image;
 
 // A scroll box holding one image at the origin of its scrollable area. The scroll ranges are
-// the image's extent and follow every change of its size at once, shown or not; a position is
-// always limited to the range minus the visible size, and to at least 0.
+// the image's extent (up to 2147483647 a side) and follow every change of its size at once,
+// shown or not; a position is always limited to the range minus the visible size, and to at
+// least 0. The image paints the part in view itself, from the positions.
 class ScrollBox : public QFrame {
  public:
   class Axis {
@@ -36,6 +37,9 @@ class ScrollBox : public QFrame {
   const Axis& HorzScrollBar() const { return horz_; }
   // Below 0 counts as 0.
   void SetHeight(int height);
+  // The visible size of the scrollable area: the viewport, without frame and bars.
+  int ClientWidth() const;
+  int ClientHeight() const;
 
   // The parent of the image.
   QWidget* Viewport() const { return viewport_; }

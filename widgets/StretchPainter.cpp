@@ -1,50 +1,82 @@
 #include "widgets/StretchPainter.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace corview {
+namespace {
+
+constexpr std::uint32_t kWhiteRgb32 = 0xFFFFFFFFu;
+
+// Qt's RGB32 holds red in the third byte, the sheet's colour value in the lowest.
+std::uint32_t Rgb32(Colour c) {
+  return 0xFF000000u | (c & 0xFFu) << 16 | (c & 0xFF00u) | (c >> 16 & 0xFFu);
+}
+
+// The first image pixel that shows sheet pixel `index` or a later one, when `image` pixels
+// show `sheet` pixels: the least x with x * sheet / image >= index. Products stay below 2^62.
+std::int64_t FirstShowing(std::int64_t index, std::int64_t sheet, std::int64_t image) {
+  return (index * image + sheet - 1) / sheet;
+}
+
+}  // namespace
+
+int StretchPainter::BandRows(int width, int height) {
+  const std::int64_t rows = std::max(height, 1);
+  const std::int64_t row_pixels = std::max(width, 1);
+  const std::int64_t most_rows = std::max<std::int64_t>(1, kBandPixels / row_pixels);
+  const std::int64_t bands = (rows + most_rows - 1) / most_rows;
+  return static_cast<int>((rows + bands - 1) / bands);
+}
+
+void StretchPainter::KeepAtMost(std::size_t pixels) {
+  if (pixels_.capacity() > pixels) std::vector<std::uint32_t>().swap(pixels_);
+}
 
 QImage StretchPainter::Paint(const Sheet& sheet, QSize image, QRect exposed) {
   exposed &= QRect(QPoint(0, 0), image);
-  if (sheet.Empty() || exposed.isEmpty()) return {};
+  if (sheet.Empty() || sheet.Width() <= 0 || sheet.Height() <= 0 || exposed.isEmpty()) return {};
   const std::int64_t sheet_width = sheet.Width();
   const std::int64_t sheet_height = sheet.Height();
-  const std::size_t width = static_cast<std::size_t>(exposed.width());
-  const std::size_t height = static_cast<std::size_t>(exposed.height());
-  if (pixels_.size() < width * height) pixels_.resize(width * height);
-  if (columns_.size() < width) columns_.resize(width);
+  const std::int64_t image_width = image.width();
+  const std::int64_t image_height = image.height();
+  const std::int64_t left = exposed.x();
+  const std::int64_t top = exposed.y();
+  const std::int64_t width = exposed.width();
+  const std::int64_t height = exposed.height();
 
-  for (std::size_t x = 0; x < width; ++x) {
-    const std::int64_t column =
-        (exposed.x() + static_cast<std::int64_t>(x)) * sheet_width / image.width();
-    columns_[x] = static_cast<std::uint32_t>(column * 3);
-  }
-  std::int64_t previous_row = -1;
-  for (std::size_t y = 0; y < height; ++y) {
+  const std::size_t need = static_cast<std::size_t>(width * height);
+  if (pixels_.capacity() / 4 > need) std::vector<std::uint32_t>().swap(pixels_);
+  pixels_.assign(need, kWhiteRgb32);
+
+  // The sheet columns the exposed part shows: those of its first and its last pixel, and all
+  // between.
+  const auto first_column = static_cast<std::int32_t>(left * sheet_width / image_width);
+  const auto end_column =
+      static_cast<std::int32_t>((left + width - 1) * sheet_width / image_width + 1);
+
+  std::int64_t y = 0;
+  while (y < height) {
+    const std::int64_t row = (top + y) * sheet_height / image_height;
+    // The image rows that show this sheet row end where the next sheet row begins.
+    const std::int64_t block_end =
+        std::min(FirstShowing(row + 1, sheet_height, image_height) - top, height);
     std::uint32_t* out = pixels_.data() + y * width;
-    const std::int64_t row =
-        (exposed.y() + static_cast<std::int64_t>(y)) * sheet_height / image.height();
-    if (row == previous_row) {
-      std::memcpy(out, out - width, width * sizeof(std::uint32_t));
-      continue;
+    const auto sheet_row = static_cast<std::int32_t>(row);
+    sheet.ForEachPointIn(
+        first_column, end_column, sheet_row, sheet_row + 1,
+        [&](std::int32_t column, std::int32_t, Colour colour) {
+          const std::int64_t from =
+              std::max<std::int64_t>(FirstShowing(column, sheet_width, image_width) - left, 0);
+          const std::int64_t to = std::min(
+              FirstShowing(std::int64_t{column} + 1, sheet_width, image_width) - left, width);
+          if (from < to) std::fill(out + from, out + to, Rgb32(colour));
+        });
+    for (std::int64_t copy = y + 1; copy < block_end; ++copy) {
+      std::memcpy(pixels_.data() + copy * width, out,
+                  static_cast<std::size_t>(width) * sizeof(std::uint32_t));
     }
-    previous_row = row;
-    if (!sheet.IsDense()) {  // stand-in until the painter goes through ForEachPointIn
-      for (std::size_t x = 0; x < width; ++x) {
-        const std::int64_t column =
-            (exposed.x() + static_cast<std::int64_t>(x)) * sheet_width / image.width();
-        const Colour c =
-            sheet.Pixel(static_cast<std::int32_t>(column), static_cast<std::int32_t>(row));
-        out[x] = 0xFF000000u | (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
-      }
-      continue;
-    }
-    const std::uint8_t* source = sheet.Row(static_cast<std::int32_t>(row));
-    const std::uint32_t* column = columns_.data();
-    for (std::size_t x = 0; x < width; ++x) {
-      const std::uint8_t* p = source + column[x];  // blue, green, red
-      out[x] = 0xFF000000u | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
-    }
+    y = block_end;
   }
   return QImage(reinterpret_cast<const uchar*>(pixels_.data()), exposed.width(), exposed.height(),
                 exposed.width() * 4, QImage::Format_RGB32);

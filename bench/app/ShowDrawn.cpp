@@ -29,7 +29,9 @@ int main(int argc, char** argv) {
   }
   for (int i = argc >= 3 ? std::atoi(argv[2]) : 0; i > 0; --i) form.Button5->click();
   if (argc == 5) {
-    const QPointF at(std::atoi(argv[3]), std::atoi(argv[4]));
+    // Image pixels; the image's widget shows the image from the scroll positions on.
+    const QPointF at(std::atoi(argv[3]) - form.ScrollBox1->HorzScrollBar().Position(),
+                     std::atoi(argv[4]) - form.ScrollBox1->VertScrollBar().Position());
     QMouseEvent move(QEvent::MouseMove, at, form.Image1->mapToGlobal(at), Qt::NoButton,
                      Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(form.Image1, &move);

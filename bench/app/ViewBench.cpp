@@ -3,11 +3,15 @@
 //   view_bench FILE.cor [ITERATIONS]
 //
 // Draws FILE through the window's "draw" button, then clicks the zoom buttons to each factor
-// (half, 1, 2, 8, 16, 32). At each factor it paints a 688 x 380 part of the image, as a scroll
-// box of the designed size shows it, at three scroll positions (bottom-left, where the zoom step
-// leaves the view; the middle; the top-right), ITERATIONS times each (default 200), and reads
-// VmRSS. It also times a repaint of the whole scroll box (frame, bars and the visible image).
-// Goals: every paint within 5 ms; VmRSS at factor 16 within 64 MiB of factor 1.
+// (half, 1, 2, 8, 16, 32 and the largest that zoom in reaches). At each factor it paints the
+// image's part in view, as the scroll box of the designed window shows it, at five scroll
+// positions (bottom-left, where the zoom step leaves the view; the other three corners; the
+// middle), ITERATIONS times each (default 200), compares every painted pixel once with the sheet
+// pixel it stands for, and reads VmRSS. It also times a repaint of the whole scroll box (frame,
+// bars and the visible image). Last it makes the window 4000 x 3000 at factor 16, paints, and
+// goes back to the designed size, reading what the view keeps for its paint after each.
+// Goals: every paint within 5 ms; VmRSS at factor 16 within 64 MiB of factor 1; the paint
+// buffer bounded however large the window, and small again after it.
 //
 // Runs on Qt's offscreen platform unless QT_QPA_PLATFORM names another.
 
@@ -16,6 +20,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,14 +29,14 @@
 #include "core/Cp1252.h"
 #include "tests/app/ScriptedModal.h"
 #include "widgets/Application.h"
+#include "widgets/StretchPainter.h"
 
 namespace corview {
 namespace {
 
-constexpr int kViewWidth = 688;
-constexpr int kViewHeight = 380;
 constexpr double kPaintGoalMs = 5.0;
 constexpr double kGrowthGoalMiB = 64.0;
+constexpr int kLargestFactor = -1;  // zoom in until it no longer goes
 
 struct Position {
   const char* name;
@@ -39,10 +44,10 @@ struct Position {
   double vertical;    // 0 top, 1 bottom
 };
 constexpr Position kPositions[] = {
-    {"bottom-left", 0, 1},
-    {"middle", 0.5, 0.5},
-    {"top-right", 1, 0},
+    {"bottom-left", 0, 1},  {"top-left", 0, 0},   {"top-right", 1, 0},
+    {"bottom-right", 1, 1}, {"middle", 0.5, 0.5},
 };
+constexpr int kPositionCount = static_cast<int>(std::size(kPositions));
 
 struct Row {
   int factor;  // 0: half
@@ -56,42 +61,57 @@ struct Row {
 std::string FactorName(int factor) { return factor == 0 ? "1/2" : std::to_string(factor); }
 
 void ZoomTo(TForm1& form, int factor) {
+  if (factor == kLargestFactor) {
+    for (std::int32_t before = -1; before != Zoom;) {
+      before = Zoom;
+      form.Button5->click();
+    }
+    return;
+  }
   while (Zoom < factor) form.Button5->click();
   while (Zoom > factor) form.Button6->click();
 }
 
 void ScrollTo(TForm1& form, const Position& at) {
   ScrollBox& box = *form.ScrollBox1;
-  box.HorzScrollBar().SetPosition(static_cast<int>(at.horizontal * box.HorzScrollBar().Range()));
-  box.VertScrollBar().SetPosition(static_cast<int>(at.vertical * box.VertScrollBar().Range()));
+  const auto share = [](double of, int range) {
+    return static_cast<int>(of * static_cast<double>(range));
+  };
+  box.HorzScrollBar().SetPosition(share(at.horizontal, box.HorzScrollBar().Range()));
+  box.VertScrollBar().SetPosition(share(at.vertical, box.VertScrollBar().Range()));
 }
 
 // The sheet pixel that image pixel (x, y) shows, as Qt's RGB32.
-QRgb Expected(const TForm1& form, int x, int y) {
+QRgb Expected(const TForm1& form, QPoint at) {
   const Sheet& sheet = form.Image1->Picture();
   const auto column =
-      static_cast<std::int32_t>(std::int64_t{x} * sheet.Width() / form.Image1->Width());
+      static_cast<std::int32_t>(std::int64_t{at.x()} * sheet.Width() / form.Image1->Width());
   const auto row =
-      static_cast<std::int32_t>(std::int64_t{y} * sheet.Height() / form.Image1->Height());
+      static_cast<std::int32_t>(std::int64_t{at.y()} * sheet.Height() / form.Image1->Height());
   const Colour c = sheet.Pixel(column, row);
   return qRgb(static_cast<int>(c & 0xFF), static_cast<int>(c >> 8 & 0xFF),
               static_cast<int>(c >> 16 & 0xFF));
 }
 
-// Median milliseconds to paint the 688 x 380 part of the image that the view shows now.
+// Median milliseconds to paint the part of the image in view; every painted pixel is then
+// compared with the sheet pixel it stands for.
 double PaintView(TForm1& form, int iterations, bool& wrong) {
   Image& image = *form.Image1;
-  const QRect part = QRect(form.ScrollBox1->HorzScrollBar().Position(),
-                           form.ScrollBox1->VertScrollBar().Position(), kViewWidth, kViewHeight) &
-                     image.rect();
-  QImage target(kViewWidth, kViewHeight, QImage::Format_RGB32);
+  QImage target(image.size(), QImage::Format_RGB32);
   std::vector<double> times;
   for (int i = 0; i < iterations; ++i) {
-    times.push_back(bench::Millis([&] { image.render(&target, QPoint(), QRegion(part)); }));
+    times.push_back(bench::Millis([&] { image.render(&target); }));
   }
-  // The painted part is the sheet, stretched: a few probes against the sheet's own pixels.
-  for (const QPoint probe : {part.topLeft(), part.center(), part.bottomRight()}) {
-    if (target.pixel(probe - part.topLeft()) != Expected(form, probe.x(), probe.y())) wrong = true;
+  for (int y = 0; y < target.height() && !wrong; ++y) {
+    for (int x = 0; x < target.width(); ++x) {
+      const QPoint shown = image.ImagePoint({x, y});
+      if (target.pixel(x, y) != Expected(form, shown)) {
+        std::printf("WRONG: image pixel %d, %d at factor %s\n", shown.x(), shown.y(),
+                    FactorName(Zoom).c_str());
+        wrong = true;
+        break;
+      }
+    }
   }
   return bench::Median(times);
 }
@@ -129,15 +149,15 @@ int Run(int argc, char** argv) {
   std::printf("sheet %d x %d drawn in %.0f ms; VmRSS %.1f MiB before the draw, %.1f MiB after\n",
               sheet.Width(), sheet.Height(), draw_ms, bench::MiB(start_kib),
               bench::MiB(bench::StatusKiB("VmRSS")));
-  std::printf("paint: a %d x %d part of the image, median of %d paints per position\n\n",
-              kViewWidth, kViewHeight, iterations);
+  std::printf("paint: the %d x %d part in view, median of %d paints per position\n\n",
+              form.ScrollBox1->ClientWidth(), form.ScrollBox1->ClientHeight(), iterations);
 
   std::vector<Row> rows;
   bool wrong = false;
-  for (const int factor : {1, 0, 2, 8, 16, 32}) {
+  for (const int factor : {1, 0, 2, 8, 16, 32, kLargestFactor}) {
     ZoomTo(form, factor);
     QCoreApplication::processEvents();
-    Row row{factor, form.Image1->Width(), form.Image1->Height(), {}, 0, 0};
+    Row row{Zoom, form.Image1->Width(), form.Image1->Height(), {}, 0, 0};
     for (const Position& at : kPositions) {
       ScrollTo(form, at);
       QCoreApplication::processEvents();
@@ -148,28 +168,59 @@ int Run(int argc, char** argv) {
     rows.push_back(row);
   }
 
-  std::printf("%-6s %-14s %12s %9s %10s %11s %10s %13s\n", "factor", "image", "bottom-left",
-              "middle", "top-right", "box repaint", "VmRSS MiB", "vs factor 1");
+  std::printf("%-6s %-24s", "factor", "image");
+  for (const Position& at : kPositions) std::printf(" %12s", at.name);
+  std::printf(" %11s %10s %12s\n", "box repaint", "VmRSS MiB", "vs factor 1");
   const Row& one = rows.front();
   double worst_ms = 0;
   std::int64_t growth_at_16 = 0;
   for (const Row& row : rows) {
     const std::string image =
         std::to_string(row.image_width) + "x" + std::to_string(row.image_height);
-    std::printf("%-6s %-14s %9.3f ms %6.3f ms %7.3f ms %8.3f ms %10.1f %+13.1f\n",
-                FactorName(row.factor).c_str(), image.c_str(), row.paint_ms[0], row.paint_ms[1],
-                row.paint_ms[2], row.box_ms, bench::MiB(row.rss_kib),
+    std::printf("%-6s %-24s", FactorName(row.factor).c_str(), image.c_str());
+    for (int i = 0; i < kPositionCount; ++i) {
+      std::printf(" %9.3f ms", row.paint_ms[static_cast<std::size_t>(i)]);
+      worst_ms = std::max(worst_ms, row.paint_ms[static_cast<std::size_t>(i)]);
+    }
+    std::printf(" %8.3f ms %10.1f %+12.1f\n", row.box_ms, bench::MiB(row.rss_kib),
                 bench::MiB(row.rss_kib - one.rss_kib));
-    worst_ms = std::max({worst_ms, row.paint_ms[0], row.paint_ms[1], row.paint_ms[2]});
     if (row.factor == 16) growth_at_16 = row.rss_kib - one.rss_kib;
   }
-  std::printf("\nVmHWM %.1f MiB\n", bench::MiB(bench::StatusKiB("VmHWM")));
+
+  // A window far larger than any screen, then the designed one again.
+  ZoomTo(form, 16);
+  const QSize designed = form.size();
+  form.resize(4000, 3000);
+  QCoreApplication::processEvents();
+  ScrollTo(form, kPositions[4]);
+  const double huge_ms = PaintView(form, std::max(1, iterations / 20), wrong);
+  const std::size_t huge_bytes = form.Image1->PaintBufferBytes();
+  const QSize huge_view(form.ScrollBox1->ClientWidth(), form.ScrollBox1->ClientHeight());
+  form.resize(designed);
+  QCoreApplication::processEvents();
+  PaintView(form, 1, wrong);
+  const std::size_t back_bytes = form.Image1->PaintBufferBytes();
+  std::printf(
+      "\nfactor 16, view %d x %d: paint %.3f ms, paint buffer %.1f MiB; back to %d x %d: "
+      "paint buffer %.1f MiB\n",
+      huge_view.width(), huge_view.height(), huge_ms, static_cast<double>(huge_bytes) / 1048576.0,
+      form.ScrollBox1->ClientWidth(), form.ScrollBox1->ClientHeight(),
+      static_cast<double>(back_bytes) / 1048576.0);
+
+  std::printf("VmHWM %.1f MiB\n", bench::MiB(bench::StatusKiB("VmHWM")));
   const bool paint_ok = worst_ms <= kPaintGoalMs;
   const bool memory_ok = bench::MiB(growth_at_16) <= kGrowthGoalMiB;
+  const bool buffer_ok =
+      huge_bytes <= static_cast<std::size_t>(StretchPainter::kBandPixels) * 4 &&
+      back_bytes <= static_cast<std::size_t>(form.ScrollBox1->ClientWidth()) *
+                        static_cast<std::size_t>(form.ScrollBox1->ClientHeight()) * 4;
   std::printf("goal paint <= %.0f ms at every factor: %s (slowest median %.3f ms)\n", kPaintGoalMs,
               paint_ok ? "met" : "NOT met", worst_ms);
   std::printf("goal VmRSS at factor 16 within %.0f MiB of factor 1: %s (%+.1f MiB)\n",
               kGrowthGoalMiB, memory_ok ? "met" : "NOT met", bench::MiB(growth_at_16));
+  std::printf("goal paint buffer within one band (%.0f MiB) and the view after: %s\n",
+              static_cast<double>(StretchPainter::kBandPixels) * 4 / 1048576.0,
+              buffer_ok ? "met" : "NOT met");
   if (wrong) std::printf("WRONG: a painted pixel differs from the sheet pixel it should show\n");
   return wrong ? 1 : 0;
 }

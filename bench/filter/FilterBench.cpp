@@ -1,13 +1,17 @@
 // Noise removal on a 10000 x 10000 sheet: the fast filter against the step-by-step scan and
 // against one bare pass that finds the sheet's points.
 //
+// The bare pass is the floor: no filter can do less than find every point once, and it finds
+// them the fastest way we know, the vector scan of CollectPoints where the processor has it,
+// one row at a time into a list of columns, with nothing done per point but counting.
+//
 //   filter_bench [--benchmark_filter=...]
 //
 // After the runs it prints a summary: for every case the fast filter's wall time as a
 // multiple of the bare pass (goal on the sparse sheet: at most 3) and its speed-up over the
 // step-by-step scan (goal on the dense sheet: at least 5), each from the best of its
 // repetitions. The step-by-step scan takes seconds per run on this sheet, so it runs one
-// iteration per repetition. The fast filter may use two threads; its CPU column counts both.
+// iteration per repetition.
 
 #include <benchmark/benchmark.h>
 
@@ -83,6 +87,11 @@ Sheet& Work() {
   return work;
 }
 
+std::vector<std::int32_t>& Columns() {
+  static std::vector<std::int32_t> columns(kSide + kCollectSlack);
+  return columns;
+}
+
 std::size_t SheetBytes() { return Work().RowBytes() * static_cast<std::size_t>(kSide); }
 
 void BarePass(benchmark::State& state, const Density& density) {
@@ -91,7 +100,7 @@ void BarePass(benchmark::State& state, const Density& density) {
   for (auto _ : state) {
     std::size_t points = 0;
     for (std::int32_t r = 0; r < sheet.Height(); ++r) {
-      ForEachPoint(sheet.Row(r), 0, sheet.Width(), [&](std::int32_t) { ++points; });
+      points += CollectPoints(sheet.Row(r), 0, sheet.Width(), Columns().data());
     }
     benchmark::DoNotOptimize(points);
   }

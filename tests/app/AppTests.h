@@ -25,10 +25,11 @@ QObject* MakeSourceTests();
 QObject* MakeSheetTests();
 QObject* MakeNoiseTests();
 QObject* MakeMessageBoxTests();
+QObject* MakeLayoutTests();
 
 inline std::vector<QObject*> AllTests() {
-  return {MakePlatformTests(), MakeStartupTests(), MakeZoomTests(),      MakeSourceTests(),
-          MakeSheetTests(),    MakeNoiseTests(),   MakeMessageBoxTests()};
+  return {MakePlatformTests(), MakeStartupTests(), MakeZoomTests(),       MakeSourceTests(),
+          MakeSheetTests(),    MakeNoiseTests(),   MakeMessageBoxTests(), MakeLayoutTests()};
 }
 
 // A table of cases as QTest data: one row per case, named by the case's `name`, carrying its

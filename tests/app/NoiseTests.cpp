@@ -6,9 +6,13 @@
 
 #include "AppTests.h"
 #include "WindowFixture.h"
+#include "tests/support/SheetPoints.h"
 
 namespace corview {
 namespace {
+
+using testing::SheetPoints;
+using testing::ShowPoints;
 
 struct AskCase {
   const char* name;
@@ -62,18 +66,6 @@ const FilterCase kFilters[] = {
     {"bad length",        "++", "5 ", MessageAnswer::kYes, "result", "Achtung app_tests", kBothLines, nullptr},
 };
 // clang-format on
-
-std::string Points(const Sheet& sheet) {
-  std::string points;
-  for (int c = 0; c < sheet.Width(); ++c) {
-    for (int r = 0; r < sheet.Height(); ++r) {
-      if (sheet.Pixel(c, r) != kWhite) {
-        points += (points.empty() ? "(" : " (") + std::to_string(c) + "," + std::to_string(r) + ")";
-      }
-    }
-  }
-  return points;
-}
 
 std::string Titles(const std::vector<MessageRequest>& shown) {
   std::string titles;
@@ -132,6 +124,9 @@ class NoiseTests : public QObject {
     window_.Click(f.Button7);
 
     QCOMPARE(Titles(dialogs.messages), std::string(c.titles));
+    // The scan shows the wait cursor; no question or error box comes up under it.
+    QCOMPARE(dialogs.waiting, std::vector<bool>(dialogs.messages.size(), false));
+    QVERIFY(QApplication::overrideCursor() == nullptr);
     if (std::string(c.titles).ends_with("app_tests"))
       QCOMPARE(dialogs.messages.back().text, kError);
     QCOMPARE(Zoom, 1);
@@ -140,7 +135,7 @@ class NoiseTests : public QObject {
     QCOMPARE(f.Image1->Width(), 8);
     QCOMPARE(f.Image1->Height(), 5);
     QVERIFY(window_.AtBottomLeft());
-    QCOMPARE(Points(f.Image1->Picture()), std::string(c.points));
+    QCOMPARE(ShowPoints(SheetPoints(f.Image1->Picture())), std::string(c.points));
     QVERIFY(Drawn);
     const std::optional<std::string> written = FileBytes(window_.PathOf("result.cor"));
     QCOMPARE(written.has_value(), c.written != nullptr);
@@ -158,11 +153,11 @@ class NoiseTests : public QObject {
     f.CheckBox1->SetChecked(true);
     window_.Dialogs().message_answers = {MessageAnswer::kOk, MessageAnswer::kNo};
     window_.Click(f.Button7);
-    QCOMPARE(Points(f.Image1->Picture()), std::string("(0,3) (1,2) (3,1)"));
+    QCOMPARE(ShowPoints(SheetPoints(f.Image1->Picture())), std::string("(0,3) (1,2) (3,1)"));
     f.CheckBox1->SetChecked(false);
     window_.Dialogs().message_answers = {MessageAnswer::kOk, MessageAnswer::kNo};
     window_.Click(f.Button7);
-    QCOMPARE(Points(f.Image1->Picture()), std::string(""));
+    QCOMPARE(ShowPoints(SheetPoints(f.Image1->Picture())), std::string(""));
   }
 
   void savedResultDrawsAgainToTheSameSheet() {
@@ -174,7 +169,7 @@ class NoiseTests : public QObject {
     dialogs.file_answers.push_back(window_.PathOf("again.cor"));
     window_.Click(f.Button7);
     const Sheet filtered = f.Image1->Picture();
-    QCOMPARE(Points(filtered), std::string("(0,6) (1,5) (2,4) (3,3)"));
+    QCOMPARE(ShowPoints(SheetPoints(filtered)), std::string("(0,6) (1,5) (2,4) (3,3)"));
 
     window_.Click(f.Button4);  // clear sheet
     f.Edit1->SetText(window_.PathOf("again.cor"));

@@ -1,7 +1,11 @@
 // The widget side of the platform layer, on its own: name filters, the error box, the stretched
 // painting, the scroll box's ranges and positions, labels that size themselves.
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
+#include <cstdint>
 #include <new>
 
 #include "AppTests.h"
@@ -96,6 +100,46 @@ const StretchCase kStretches[] = {
     {"factor 32, far corner", {96, 64}, {64, 32, 32, 32}, {2, 1}, {2, 1}},
     {"half size leaves columns out", {1, 1}, {0, 0, 1, 1}, {0, 0}, {0, 0}},
     {"larger than the image is cut", {6, 4}, {4, 2, 10, 10}, {2, 1}, {2, 1}},
+};
+
+// A 37 x 23 sheet with points of distinct colours scattered over it, its four corners
+// included, so that a painted part shows which sheet pixel each of its pixels stands for.
+Sheet Scattered() {
+  Sheet sheet;
+  sheet.SetSize(37, 23);
+  std::uint32_t state = 12345;
+  for (int i = 0; i < 200; ++i) {
+    state = state * 1103515245u + 12345u;
+    const auto column = static_cast<std::int32_t>(state >> 8 & 0xFFFF) % 37;
+    const auto row = static_cast<std::int32_t>(state >> 16 & 0xFFFF) % 23;
+    sheet.SetPixel(column, row, static_cast<Colour>(i + 1));
+  }
+  sheet.SetPixel(0, 0, 0x000001);
+  sheet.SetPixel(36, 0, 0x000102);
+  sheet.SetPixel(0, 22, 0x010203);
+  sheet.SetPixel(36, 22, 0x020304);
+  return sheet;
+}
+
+constexpr int kLargest = INT32_MAX;
+
+// Parts of the scattered sheet stretched to an image: each painted pixel must be the sheet
+// pixel (x * 37 / image width, y * 23 / image height), counted in 64 bits.
+struct PartCase {
+  const char* name;
+  QSize image;
+  QRect exposed;
+};
+const PartCase kParts[] = {
+    {"factor 1, far corner", {37, 23}, {27, 15, 10, 8}},
+    {"factor 2, far corner", {74, 46}, {61, 37, 13, 9}},
+    {"factor 16, far corner", {592, 368}, {552, 338, 40, 30}},
+    {"factor 16, whole", {592, 368}, {0, 0, 592, 368}},
+    {"half size, far corner, last columns left out", {18, 11}, {11, 6, 7, 5}},
+    {"half size, whole", {18, 11}, {0, 0, 18, 11}},
+    {"blocks of uneven size", {100, 61}, {0, 0, 100, 61}},
+    {"largest image, far corner", {kLargest, kLargest}, {kLargest - 50, kLargest - 40, 50, 40}},
+    {"largest image, middle", {kLargest, kLargest}, {kLargest / 2 - 20, kLargest / 3, 40, 30}},
 };
 
 struct AnsiCase {
@@ -204,6 +248,60 @@ class PlatformTests : public QObject {
     QCOMPARE(Shown(part, part.width() - 1, part.height() - 1), sheet.Pixel(c.last.x(), c.last.y()));
   }
 
+  void stretchPaintsEachPixelFromItsSheetPixel_data() { AddRows(kParts); }
+  void stretchPaintsEachPixelFromItsSheetPixel() {
+    QFETCH(int, row);
+    const PartCase& c = kParts[row];
+    const Sheet sheet = Scattered();
+    StretchPainter painter;
+    const QImage part = painter.Paint(sheet, c.image, c.exposed);
+    QCOMPARE(part.size(), c.exposed.size());
+    for (int y = 0; y < part.height(); ++y) {
+      for (int x = 0; x < part.width(); ++x) {
+        const std::int64_t image_x = std::int64_t{c.exposed.x()} + x;
+        const std::int64_t image_y = std::int64_t{c.exposed.y()} + y;
+        const auto column = static_cast<std::int32_t>(image_x * 37 / c.image.width());
+        const auto sheet_row = static_cast<std::int32_t>(image_y * 23 / c.image.height());
+        if (Shown(part, x, y) != sheet.Pixel(column, sheet_row)) {
+          QFAIL(qPrintable(QString("image pixel %1, %2 does not show sheet pixel %3, %4")
+                               .arg(image_x)
+                               .arg(image_y)
+                               .arg(column)
+                               .arg(sheet_row)));
+        }
+      }
+    }
+  }
+
+  // The buffer follows what is asked: a large part, then a small one.
+  void stretchBufferShrinksWithThePart() {
+    const Sheet sheet = Scattered();
+    StretchPainter painter;
+    painter.Paint(sheet, {4000, 3000}, {0, 0, 4000, 3000});
+    QVERIFY(painter.BufferBytes() >= std::size_t{4000} * 3000 * 4);
+    painter.Paint(sheet, {4000, 3000}, {100, 100, 200, 100});
+    QVERIFY(painter.BufferBytes() <= std::size_t{200} * 100 * 4 * 4);
+  }
+
+  // The image keeps at most one band of paint, whatever the window, and less once the window
+  // is small again.
+  void imagePaintBufferIsBoundedByTheView() {
+    ScrollBox box(nullptr);
+    box.resize(3004, 2004);
+    box.show();
+    Image image(box);
+    image.Picture() = Scattered();
+    image.SetWidth(37 * 1000);
+    image.SetHeight(23 * 1000);
+    QCOMPARE(image.size(), box.Viewport()->size());
+    (void)image.grab();
+    QVERIFY(image.PaintBufferBytes() > 0);
+    QVERIFY(image.PaintBufferBytes() <= std::size_t{StretchPainter::kBandPixels} * 4);
+    box.resize(204, 104);
+    (void)image.grab();
+    QVERIFY(image.PaintBufferBytes() <= std::size_t{200} * 100 * 4);
+  }
+
   void stretchPaintsNothingOfAnEmptySheet() {
     Sheet sheet;
     sheet.SetSize(0, 0);
@@ -224,7 +322,10 @@ class PlatformTests : public QObject {
     const int visible_x = box.Viewport()->width();
     box.HorzScrollBar().SetPosition(5000);
     QCOMPARE(box.HorzScrollBar().Position(), 1000 - visible_x);
-    QCOMPARE(image.x(), -(1000 - visible_x));
+    QCOMPARE(box.ClientWidth(), visible_x);
+    // The image's widget covers the visible part and counts from the position.
+    QCOMPARE(image.width(), visible_x);
+    QCOMPARE(image.ImagePoint({0, 0}), QPoint(1000 - visible_x, 0));
     box.HorzScrollBar().SetPosition(-7);
     QCOMPARE(box.HorzScrollBar().Position(), 0);
     box.VertScrollBar().SetPosition(40);
@@ -240,6 +341,66 @@ class PlatformTests : public QObject {
     QCOMPARE(box.HorzScrollBar().Position(), 0);
   }
 
+  // The largest image a 32-bit side can name: ranges, positions, page steps and the scroll
+  // bars' thumbs reach the far corner without overflowing, and the corner's pixel is shown.
+  void scrollBoxReachesTheFarCornerOfTheLargestImage() {
+    ScrollBox box(nullptr);
+    box.resize(204, 104);
+    Image image(box);
+    image.Picture() = Scattered();
+    image.SetWidth(kLargest);
+    image.SetHeight(kLargest);
+    QCOMPARE(image.Width(), kLargest);
+    QCOMPARE(box.HorzScrollBar().Range(), kLargest);
+    QCOMPARE(box.VertScrollBar().Range(), kLargest);
+    box.HorzScrollBar().SetPosition(box.HorzScrollBar().Range());
+    box.VertScrollBar().SetPosition(box.VertScrollBar().Range());
+    QCOMPARE(box.HorzScrollBar().Position(), kLargest - box.ClientWidth());
+    QCOMPARE(box.VertScrollBar().Position(), kLargest - box.ClientHeight());
+    QCOMPARE(image.size(), QSize(box.ClientWidth(), box.ClientHeight()));
+    QCOMPARE(image.ImagePoint({box.ClientWidth() - 1, box.ClientHeight() - 1}),
+             QPoint(kLargest - 1, kLargest - 1));
+    const QImage shown = image.grab().toImage();
+    QCOMPARE(Shown(shown, shown.width() - 1, shown.height() - 1), Colour{0x020304});
+
+    for (QScrollBar* bar : box.findChildren<QScrollBar*>()) {
+      QCOMPARE(bar->maximum(),
+               kLargest -
+                   (bar->orientation() == Qt::Horizontal ? box.ClientWidth() : box.ClientHeight()));
+      // Steps beyond either end stay at it.
+      bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+      QCOMPARE(bar->value(), bar->maximum());
+      bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+      QCOMPARE(bar->value(), bar->maximum());
+      // The thumb at the end of its groove stands for the last position, and back.
+      QStyleOptionSlider option;
+      option.initFrom(bar);
+      option.orientation = bar->orientation();
+      option.minimum = bar->minimum();
+      option.maximum = bar->maximum();
+      option.sliderPosition = bar->value();
+      option.sliderValue = bar->value();
+      option.pageStep = bar->pageStep();
+      option.singleStep = bar->singleStep();
+      const QRect groove = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                                        QStyle::SC_ScrollBarGroove, bar);
+      const QRect thumb = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                                       QStyle::SC_ScrollBarSlider, bar);
+      const bool horizontal = bar->orientation() == Qt::Horizontal;
+      QCOMPARE(horizontal ? thumb.right() : thumb.bottom(),
+               horizontal ? groove.right() : groove.bottom());
+      const int span =
+          (horizontal ? groove.width() - thumb.width() : groove.height() - thumb.height());
+      QCOMPARE(QStyle::sliderValueFromPosition(bar->minimum(), bar->maximum(), span, span),
+               bar->maximum());
+      bar->triggerAction(QAbstractSlider::SliderToMinimum);
+      QCOMPARE(bar->value(), 0);
+    }
+    QCOMPARE(box.HorzScrollBar().Position(), 0);
+    const QImage origin = image.grab().toImage();
+    QCOMPARE(Shown(origin, 0, 0), Colour{0x000001});
+  }
+
   void rightAlignedLabelKeepsItsRightEdge() {
     QWidget parent;
     Label label(&parent);
@@ -251,6 +412,26 @@ class PlatformTests : public QObject {
     label.SetCaption("-12345");
     QCOMPARE(label.x() + label.width(), right);
     QVERIFY(label.width() > label.fontMetrics().horizontalAdvance("0"));
+  }
+
+  // A new font resizes the label to its text; a right-aligned one keeps its right edge, also
+  // when the font came before the first caption.
+  void labelFollowsItsFont() {
+    QWidget parent;
+    Label label(&parent);
+    label.setGeometry(351, 432, 6, 13);
+    QFont wide = label.font();
+    wide.setPixelSize(20);
+    label.setFont(wide);
+    label.SetRightAligned(true);
+    label.SetCaption("12345");
+    QCOMPARE(label.x() + label.width(), 357);
+    QCOMPARE(label.width(), label.fontMetrics().horizontalAdvance("12345"));
+    QFont narrow = wide;
+    narrow.setPixelSize(8);
+    label.setFont(narrow);
+    QCOMPARE(label.width(), QFontMetrics(narrow).horizontalAdvance("12345"));
+    QCOMPARE(label.x() + label.width(), 357);
   }
 };
 

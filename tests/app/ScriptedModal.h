@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QApplication>
 #include <deque>
 #include <optional>
 #include <string>
@@ -23,11 +24,15 @@ class ScriptedModal final : public ModalSeam {
   std::deque<std::optional<Colour>> colour_answers;
 
   std::vector<MessageRequest> messages;
+  // Per message: whether the wait cursor was up while it showed.
+  std::vector<bool> waiting;
   std::vector<FileRequest> files;
   std::vector<Colour> colour_presets;
 
   MessageAnswer ShowMessage(QWidget*, const MessageRequest& request) override {
     messages.push_back(request);
+    const QCursor* cursor = QApplication::overrideCursor();
+    waiting.push_back(cursor != nullptr && cursor->shape() == Qt::WaitCursor);
     if (message_answers.empty()) {
       return request.buttons == MessageButtons::kOk      ? MessageAnswer::kOk
              : request.buttons == MessageButtons::kYesNo ? MessageAnswer::kNo

@@ -1,8 +1,11 @@
 // Choosing a file with Browse and drawing it.
+#include <QApplication>
 #include <QTest>
+#include <vector>
 
 #include "AppTests.h"
 #include "WindowFixture.h"
+#include "tests/support/SheetPoints.h"
 
 namespace corview {
 namespace {
@@ -67,6 +70,22 @@ const BrowseCase kBrowses[] = {
     {"cancelled after a confirmation", "/data/a.cor", nullptr, "typed.cor", true},
 };
 
+// The cursor's shape at each resize of a widget: the image is sized while a draw runs.
+class CursorAtResize : public QObject {
+ public:
+  explicit CursorAtResize(QWidget* widget) { widget->installEventFilter(this); }
+  std::vector<Qt::CursorShape> shapes;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Resize) {
+      const QCursor* cursor = QApplication::overrideCursor();
+      shapes.push_back(cursor != nullptr ? cursor->shape() : Qt::ArrowCursor);
+    }
+    return false;
+  }
+};
+
 class SourceTests : public QObject {
   Q_OBJECT
 
@@ -113,11 +132,7 @@ class SourceTests : public QObject {
     TForm1& f = window_.Form();
     window_.DrawFile("5\r\n3\r\n1,1\r\n5,3\r\n2,2\r\n0,1\r\n6,1\r\n1,0\r\n1,4\r\n-2,+3\r\n");
     const Sheet& sheet = f.Image1->Picture();
-    int points = 0;
-    for (int c = 0; c < 5; ++c) {
-      for (int r = 0; r < 3; ++r) points += sheet.Pixel(c, r) != kWhite;
-    }
-    QCOMPARE(points, 3);  // those outside the grid change nothing
+    QCOMPARE(testing::SheetPoints(sheet).size(), 3u);  // those outside the grid change nothing
     QCOMPARE(sheet.Pixel(0, 2), kRed);
     QCOMPARE(sheet.Pixel(4, 0), kRed);
     QCOMPARE(sheet.Pixel(1, 1), kRed);
@@ -140,6 +155,21 @@ class SourceTests : public QObject {
     QCOMPARE(sheet.Pixel(0, 0), Colour{0xFF0000 + 510});
     QCOMPARE(sheet.Pixel(1, 2), Colour{0xFF0000});
     QCOMPARE(sheet.Pixel(0, 2), kWhite);
+  }
+
+  // The wait cursor is up while a draw runs, and gone when it ends, also before the error box
+  // of a draw that fails.
+  void drawShowsTheWaitCursor() {
+    TForm1& f = window_.Form();
+    CursorAtResize watch(f.Image1);
+    window_.DrawFile("300\r\n200\r\n1,1\r\n");
+    QCOMPARE(watch.shapes, std::vector<Qt::CursorShape>(2, Qt::WaitCursor));  // width, height
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+
+    window_.DrawFile("30\r\n20\r\n1,x\r\n");
+    QCOMPARE(window_.Dialogs().OnlyMessage(), std::string("'x' ist kein g\xFCltiger Integerwert."));
+    QCOMPARE(window_.Dialogs().waiting, std::vector<bool>{false});
+    QVERIFY(QApplication::overrideCursor() == nullptr);
   }
 
   void browse_data() { AddRows(kBrowses); }

@@ -52,12 +52,18 @@ void WindowFixture::Click(QWidget* widget, Qt::MouseButton button) {
   QTest::mouseClick(widget, button, Qt::NoModifier, widget->rect().center());
 }
 
+QPoint WindowFixture::OnWidget(QPoint at) const {
+  const ScrollBox& box = *form_->ScrollBox1;
+  return at - QPoint(box.HorzScrollBar().Position(), box.VertScrollBar().Position());
+}
+
 void WindowFixture::ClickImage(QPoint at, Qt::MouseButton button) {
-  QTest::mouseClick(form_->Image1, button, Qt::NoModifier, at);
+  QTest::mouseClick(form_->Image1, button, Qt::NoModifier, OnWidget(at));
 }
 
 void WindowFixture::MoveOverImage(QPoint at, Qt::MouseButtons held) {
-  QMouseEvent move(QEvent::MouseMove, at, form_->Image1->mapToGlobal(at), Qt::NoButton, held,
+  const QPoint on = OnWidget(at);
+  QMouseEvent move(QEvent::MouseMove, on, form_->Image1->mapToGlobal(on), Qt::NoButton, held,
                    Qt::NoModifier);
   QApplication::sendEvent(form_->Image1, &move);
 }

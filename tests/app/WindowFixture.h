@@ -30,12 +30,16 @@ class WindowFixture {
   void DrawBlank(int width, int height, const std::string& steps = "");
 
   void Click(QWidget* widget, Qt::MouseButton button = Qt::LeftButton);
+  // `at` in the image's own pixels, as the readout counts them; sent to the image's widget,
+  // which shows the image from the scroll positions on.
   void ClickImage(QPoint at, Qt::MouseButton button = Qt::LeftButton);
   void MoveOverImage(QPoint at, Qt::MouseButtons held = Qt::NoButton);
   void ResizeClient(int width, int height);
 
   // The vertical position as far down as it goes and the horizontal one at 0.
   bool AtBottomLeft() const;
+  // The image's widget point that shows image pixel `at`.
+  QPoint OnWidget(QPoint at) const;
 
  private:
   std::unique_ptr<TForm1> form_;

@@ -1,8 +1,11 @@
 // Zooming by the buttons and by clicks on the image, and the position readout.
 #include <QTest>
+#include <algorithm>
+#include <cstdint>
 
 #include "AppTests.h"
 #include "WindowFixture.h"
+#include "core/Numbers.h"
 
 namespace corview {
 namespace {
@@ -63,6 +66,10 @@ const ReadoutCase kReadouts[] = {
     {"dragged left of the image, factor 1", {100, 80}, "", {-3, 0}, Qt::LeftButton, "-2", "81"},
     {"dragged left of the image, factor 2", {100, 80}, "+", {-1, 0}, Qt::LeftButton, "1", "80"},
     {"start image, nothing drawn", {0, 0}, "", {0, 0}, Qt::NoButton, "1", "2001"},
+    // The view scrolled to the bottom: positions count from the image's corner, not the view's.
+    {"scrolled, bottom-left", {2000, 1000}, "", {0, 999}, Qt::NoButton, "1", "2"},
+    {"scrolled, dragged below the image", {2000, 1000}, "", {0, 1002}, Qt::LeftButton, "1", "-1"},
+    {"scrolled, dragged right of it", {2000, 1000}, "", {2003, 999}, Qt::LeftButton, "2004", "2"},
 };
 
 // What the image shows of a 4 x 3 sheet with a red point at grid (1, 1) and a blue one at
@@ -82,6 +89,39 @@ const ShowCase kShows[] = {
     {"factor 3, top-right block", "++", {9, 2}, Qt::blue},
     {"half size, top-left of the sheet", "-", {0, 0}, Qt::white},
     {"half size, right column left out", "-", {1, 0}, Qt::white},
+};
+
+// Images beyond the 16777215 pixels of Qt's largest widget: a red point in the sheet's
+// bottom-right pixel, the view scrolled to the image's far corner (bottom-right).
+struct FarCornerCase {
+  const char* name;
+  QSize sheet;
+  bool zoom_to_the_end;  // zoom in until it no longer goes
+  std::int32_t zoom;
+  QSize image;
+  QPoint white;   // beside the red block, from the view's bottom-right pixel
+  const char* x;  // readout over the image's bottom-right pixel
+  const char* y;
+};
+const FarCornerCase kFarCorners[] = {
+    {"20,000,000 wide, factor 1", {20000000, 1}, false, 1, {20000000, 1}, {-1, 0}, "20000000", "2"},
+    {"20,000,000 high, factor 1", {1, 20000000}, false, 1, {1, 20000000}, {0, -1}, "1", "2"},
+    {"20,000,000 wide, largest factor",
+     {20000000, 1},
+     true,
+     107,
+     {2140000000, 107},
+     {-107, 0},
+     "20000000",
+     "0"},
+    {"20,000,000 high, largest factor",
+     {1, 20000000},
+     true,
+     107,
+     {107, 2140000000},
+     {0, -107},
+     "1",
+     "0"},
 };
 
 class ZoomTests : public QObject {
@@ -104,7 +144,7 @@ class ZoomTests : public QObject {
     const QPoint scrolled(box.HorzScrollBar().Position(), box.VertScrollBar().Position());
     const std::int32_t zoom_before = Zoom;
 
-    const QPoint inside(f.Image1->Width() / 2, f.Image1->Height() / 2);
+    const QPoint inside = f.Image1->ImagePoint(f.Image1->rect().center());  // in view
     switch (c.action) {
       case Action::kZoomIn:
         window_.Click(f.Button5);
@@ -117,14 +157,15 @@ class ZoomTests : public QObject {
         break;
       case Action::kDoubleClick:  // as the window system delivers it, through the window
         QTest::mouseDClick(f.windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                           f.Image1->mapTo(&f, inside));
+                           f.Image1->mapTo(&f, window_.OnWidget(inside)));
         break;
       case Action::kRightClick:
         window_.ClickImage(inside, Qt::RightButton);
         break;
       case Action::kPressOutside:
-        QTest::mousePress(f.Image1, Qt::LeftButton, Qt::NoModifier, inside);
-        QTest::mouseRelease(f.Image1, Qt::LeftButton, Qt::NoModifier, {-5, inside.y()});
+        QTest::mousePress(f.Image1, Qt::LeftButton, Qt::NoModifier, window_.OnWidget(inside));
+        QTest::mouseRelease(f.Image1, Qt::LeftButton, Qt::NoModifier,
+                            {-5, window_.OnWidget(inside).y()});
         break;
     }
 
@@ -198,16 +239,53 @@ class ZoomTests : public QObject {
     QCOMPARE(f.Button6->Caption(), std::string("zoom out (1:1)"));
   }
 
-  // Zoom in stops at the largest factor whose image Qt can still make.
+  // Zoom in stops at the largest factor whose image sides fit 32 bits.
   void zoomInStopsAtTheLargestImage() {
     TForm1& f = window_.Form();
-    window_.DrawBlank(1000000, 1);
-    for (int i = 0; i < 20; ++i) window_.Click(f.Button5);
-    QCOMPARE(Zoom, 16);
-    QCOMPARE(f.Image1->Width(), 16000000);
-    QCOMPARE(f.Button5->Caption(), std::string("zoom in (16:1)"));
+    window_.DrawBlank(20000000, 1);
+    for (int i = 0; i < 110; ++i) window_.Click(f.Button5);
+    QCOMPARE(Zoom, 107);
+    QCOMPARE(f.Image1->Width(), 2140000000);
+    QCOMPARE(f.Button5->Caption(), std::string("zoom in (107:1)"));
     window_.Click(f.Button6);
-    QCOMPARE(Zoom, 15);
+    QCOMPARE(Zoom, 106);
+  }
+
+  void farCornerOfImagesBeyondQtsLargestWidget_data() { AddRows(kFarCorners); }
+  void farCornerOfImagesBeyondQtsLargestWidget() {
+    QFETCH(int, row);
+    const FarCornerCase& c = kFarCorners[row];
+    TForm1& f = window_.Form();
+    const int w = c.sheet.width();
+    const int h = c.sheet.height();
+    window_.DrawFile(IntToStr(w) + "\r\n" + IntToStr(h) + "\r\n" + IntToStr(w) + ",1\r\n");
+    if (c.zoom_to_the_end) {
+      for (std::int32_t before = 0; before != Zoom;) {
+        before = Zoom;
+        window_.Click(f.Button5);
+      }
+    }
+    QCOMPARE(Zoom, c.zoom);
+    QCOMPARE(QSize(f.Image1->Width(), f.Image1->Height()), c.image);
+    QVERIFY(window_.AtBottomLeft());
+
+    ScrollBox& box = *f.ScrollBox1;
+    QCOMPARE(box.HorzScrollBar().Range(), c.image.width());
+    QCOMPARE(box.VertScrollBar().Range(), c.image.height());
+    box.HorzScrollBar().SetPosition(box.HorzScrollBar().Range());
+    box.VertScrollBar().SetPosition(box.VertScrollBar().Range());
+    QCOMPARE(box.HorzScrollBar().Position(), std::max(c.image.width() - box.ClientWidth(), 0));
+    QCOMPARE(box.VertScrollBar().Position(), std::max(c.image.height() - box.ClientHeight(), 0));
+
+    const QPoint corner(c.image.width() - 1, c.image.height() - 1);
+    window_.MoveOverImage(corner);
+    QCOMPARE(f.Label2->Caption(), std::string(c.x));
+    QCOMPARE(f.Label3->Caption(), std::string(c.y));
+
+    const QImage shown = f.Image1->grab().toImage();
+    const QPoint last = window_.OnWidget(corner);
+    QCOMPARE(shown.pixelColor(last), QColor(Qt::red));
+    QCOMPARE(shown.pixelColor(last + c.white), QColor(Qt::white));
   }
 
  private:

@@ -173,6 +173,9 @@ TEST(Corbatch, FiltersAfterAllDrawsAsTheWindowDoes) {
   // A line of three and a line of two; and a jittered line that only the tolerant mode keeps.
   const std::string lines = folder.Write("lines.cor", "8\r\n5\r\n1,1\r\n2,2\r\n3,3\r\n6,1\r\n7,2");
   const std::string jitter = folder.Write("jitter.cor", "6\r\n5\r\n1,2\r\n2,3\r\n4,4");
+  // The same lines falling, as the reverse strand of a dot plot draws them.
+  const std::string falling =
+      folder.Write("falling.cor", "8\r\n5\r\n1,3\r\n2,2\r\n3,1\r\n6,5\r\n7,4\r\n6,1");
   const struct {
     const char* name;
     Args args;
@@ -185,6 +188,12 @@ TEST(Corbatch, FiltersAfterAllDrawsAsTheWindowDoes) {
       {"tolerant keeps it",
        {jitter, "--filter", "3", "--tolerant"},
        "6\r\n5\r\n1,2\r\n2,3\r\n4,4\r\n"},
+      {"falling N=3", {falling, "--filter", "3", "--falling"}, "8\r\n5\r\n1,3\r\n2,2\r\n3,1\r\n"},
+      {"falling N=2 tolerant",
+       {falling, "--filter", "2", "--tolerant", "--falling"},
+       "8\r\n5\r\n1,3\r\n2,2\r\n3,1\r\n6,5\r\n7,4\r\n"},
+      {"rising erases falling lines", {falling, "--filter", "2"}, "8\r\n5\r\n"},
+      {"falling erases rising lines", {lines, "--filter", "2", "--falling"}, "8\r\n5\r\n"},
   };
   for (const auto& c : kCases) {
     Args args = c.args;
@@ -224,6 +233,7 @@ TEST(Corbatch, UsageErrorsExitWithTwo) {
       {"a.cor", "--filter"},
       {"a.cor", "--filter", "3", "--filter", "4"},
       {"a.cor", "--tolerant"},
+      {"a.cor", "--falling"},
       // A value apart from its option never starts with "--": the value was forgotten.
       {"a.cor", "--cor", "--bmp", "x.bmp"},
       {"a.cor", "--bmp", "--cor", "x.cor"},

@@ -7,6 +7,7 @@
 #include "coords/CoordWriter.h"
 #include "coords/Draw.h"
 #include "core/Errors.h"
+#include "tests/support/SheetPoints.h"
 #include "tests/support/TempFolder.h"
 
 namespace corview {
@@ -68,12 +69,8 @@ TEST(WriteCoordFile, EveryColourThatIsNotWhiteIsAPoint) {
 // Column by column, top row first, one pixel at a time: the order the file promises.
 std::string Expected(const Sheet& sheet) {
   std::string text = "W\r\nH\r\n";
-  for (std::int32_t c = 0; c < sheet.Width(); ++c) {
-    for (std::int32_t r = 0; r < sheet.Height(); ++r) {
-      if (sheet.Pixel(c, r) != kWhite) {
-        text += std::to_string(c + 1) + "," + std::to_string(sheet.Height() - r) + "\r\n";
-      }
-    }
+  for (const testing::SheetPoint& p : testing::SheetPoints(sheet)) {
+    text += std::to_string(p.column + 1) + "," + std::to_string(sheet.Height() - p.row) + "\r\n";
   }
   return text;
 }

@@ -9,6 +9,7 @@
 
 #include "coords/Draw.h"
 #include "core/Errors.h"
+#include "tests/support/SheetPoints.h"
 #include "tests/support/TempFolder.h"
 
 namespace corview {
@@ -34,26 +35,10 @@ class RecordingView : public DrawView {
   void Add(const std::string& event) { events += events.empty() ? event : " | " + event; }
 };
 
-struct Pixel {
-  std::int32_t column;
-  std::int32_t row;
-  Colour value;
-  friend bool operator==(const Pixel&, const Pixel&) = default;
-};
+using Pixel = testing::SheetPoint;
 using Pixels = std::vector<Pixel>;
-
-std::ostream& operator<<(std::ostream& out, const Pixel& p) {
-  return out << "(" << p.column << "," << p.row << ")=" << std::hex << p.value << std::dec;
-}
-
-Pixels NonWhite(const Sheet& sheet) {
-  Pixels pixels;
-  sheet.ForEachPointIn(0, sheet.Width(), 0, sheet.Height(),
-                       [&](std::int32_t column, std::int32_t row, Colour value) {
-                         pixels.push_back({column, row, value});
-                       });
-  return pixels;
-}
+using testing::InColumnOrder;
+using testing::SheetPoints;
 
 // Draws and returns the error message, or "" when it went through.
 std::string Draw(const std::string& path, Sheet& sheet, Colour colour, RecordingView& view) {
@@ -257,7 +242,7 @@ TEST(DrawCoordFile, FollowsTheStepsAndStopsAtTheFailingOne) {
     EXPECT_EQ(view.events, c.events) << c.name;
     EXPECT_EQ(sheet.Width(), c.width) << c.name;
     EXPECT_EQ(sheet.Height(), c.height) << c.name;
-    EXPECT_EQ(NonWhite(sheet), c.pixels) << c.name;
+    EXPECT_EQ(SheetPoints(sheet), InColumnOrder(c.pixels)) << c.name;
   }
 }
 
@@ -364,7 +349,7 @@ TEST(DrawCoordFile, SecondFileDrawsOverTheFirst) {
   ASSERT_EQ(Draw(folder.Write("b.cor", "3\r\n5\r\n1,5\r\n2,1"), sheet, 0xFF0000, view), "");
   // The red corners keep their sheet positions where they still fit: (0,0) sums, (0,3) stays;
   // the columns beyond 3 are gone.
-  EXPECT_EQ(NonWhite(sheet), (Pixels{{0, 0, 0xFF00FF}, {0, 3, kRed}, {1, 4, 0xFF0000}}));
+  EXPECT_EQ(SheetPoints(sheet), InColumnOrder({{0, 0, 0xFF00FF}, {0, 3, kRed}, {1, 4, 0xFF0000}}));
 }
 
 TEST(DrawCoordFile, LinesWithBytesBehindThemFollowTheSameRules) {
@@ -400,7 +385,33 @@ TEST(DrawCoordFile, LinesWithBytesBehindThemFollowTheSameRules) {
     RecordingView view;
     const std::string path = folder.Write("in.cor", "20\r\n20\r\n" + c.line + behind);
     EXPECT_EQ(Draw(path, sheet, kRed, view), c.error) << c.name;
-    EXPECT_EQ(NonWhite(sheet), c.pixels) << c.name;
+    EXPECT_EQ(SheetPoints(sheet), InColumnOrder(c.pixels)) << c.name;
+  }
+}
+
+TEST(DrawCoordFile, SumsAndFailuresAcrossPlottingBlocks) {
+  // Points are plotted a block at a time: the sums on a pixel follow the file's order however
+  // the lines fall into blocks, and a failing line leaves every point before it drawn. Colour 1
+  // makes each pixel count the lines that name it; the lines cycle over three pixels.
+  const struct {
+    int lines;
+    bool fails_after;
+  } kCases[] = {{1, false},   {1023, false}, {1024, false}, {1025, false}, {5000, false},
+                {1023, true}, {1024, true},  {1025, true},  {2048, true},  {5000, true}};
+  TempFolder folder;
+  for (const auto& c : kCases) {
+    std::string bytes = "3\r\n1\r\n";
+    for (int i = 0; i < c.lines; ++i) bytes += std::to_string(i % 3 + 1) + ",1\r\n";
+    if (c.fails_after) bytes += "1,x\r\n2,1\r\n";
+    Sheet sheet;
+    RecordingView view;
+    const std::string error = Draw(folder.Write("in.cor", bytes), sheet, 1, view);
+    const std::string name = std::to_string(c.lines) + (c.fails_after ? " then a bad line" : "");
+    EXPECT_EQ(error, c.fails_after ? "'x' ist kein g\xFCltiger Integerwert" : "") << name;
+    for (int column = 0; column < 3; ++column) {
+      const auto named = static_cast<Colour>((c.lines - column + 2) / 3);
+      EXPECT_EQ(sheet.Pixel(column, 0), named == 0 ? kWhite : named) << name << ", " << column;
+    }
   }
 }
 

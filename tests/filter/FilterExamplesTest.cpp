@@ -10,6 +10,8 @@
 #include "core/Numbers.h"
 #include "core/Sheet.h"
 #include "filter/Filter.h"
+#include "tests/filter/SparseOnSheet.h"
+#include "tests/support/SheetPoints.h"
 
 namespace corview {
 namespace {
@@ -18,11 +20,10 @@ constexpr Colour kBlue = 0xFF0000;
 constexpr Colour kGreen = 0x00FF00;
 constexpr Colour kRedOverGreen = kRed + kGreen;  // a pixel drawn twice holds the sum
 
-struct Dot {
-  std::int32_t column;
-  std::int32_t row;
-  Colour colour = kRed;
-};
+using Dot = testing::SheetPoint;
+using testing::InColumnOrder;
+using testing::SheetPoints;
+using testing::ShowPoints;
 
 enum Mode { kStrict, kTolerant };
 
@@ -47,44 +48,14 @@ struct Implementation {
     }
   }
 };
-const Implementation kImplementations[] = {{"fast", FilterSheet},
-                                           {"reference", FilterSheetReference}};
+const Implementation kImplementations[] = {
+    {"fast", FilterSheet}, {"reference", FilterSheetReference}, {"sparse", FilterSheetSparse}};
 
 Sheet MakeSheet(std::int32_t width, std::int32_t height, const std::vector<Dot>& dots) {
   Sheet sheet;
   sheet.SetSize(width, height);
-  for (const Dot& d : dots) sheet.SetPixel(d.column, d.row, d.colour);
+  for (const Dot& d : dots) sheet.SetPixel(d.column, d.row, d.value);
   return sheet;
-}
-
-// The points on the sheet, column by column.
-std::vector<Dot> Points(const Sheet& sheet) {
-  std::vector<Dot> points;
-  for (std::int32_t c = 0; c < sheet.Width(); ++c) {
-    for (std::int32_t r = 0; r < sheet.Height(); ++r) {
-      if (sheet.Pixel(c, r) != kWhite) points.push_back({c, r, sheet.Pixel(c, r)});
-    }
-  }
-  return points;
-}
-
-// "(column,row)" per dot, with its colour in hex when it is not red.
-std::string Show(const std::vector<Dot>& dots) {
-  std::ostringstream text;
-  for (const Dot& d : dots) {
-    text << "(" << d.column << "," << d.row;
-    if (d.colour != kRed) text << " " << std::hex << d.colour << std::dec;
-    text << ")";
-  }
-  return dots.empty() ? "none" : text.str();
-}
-
-// Sorted the way Points() lists them.
-std::vector<Dot> ColumnOrder(std::vector<Dot> dots) {
-  std::sort(dots.begin(), dots.end(), [](const Dot& a, const Dot& b) {
-    return a.column != b.column ? a.column < b.column : a.row < b.row;
-  });
-  return dots;
 }
 
 const std::vector<Dot> kLonePoints = {{0, 0}, {3, 1}, {2, 4}, {5, 3}};
@@ -230,7 +201,8 @@ TEST(Filter, Examples) {
     for (const Example& e : kExamples) {
       Sheet sheet = MakeSheet(e.width, e.height, e.dots);
       impl.Run(sheet, e.n, e.mode);
-      EXPECT_EQ(Show(Points(sheet)), Show(ColumnOrder(e.remaining))) << impl.name << ": " << e.name;
+      EXPECT_EQ(ShowPoints(SheetPoints(sheet)), ShowPoints(InColumnOrder(e.remaining)))
+          << impl.name << ": " << e.name;
     }
   }
 }

@@ -18,6 +18,7 @@
 #include "core/Sheet.h"
 #include "core/ShownMessage.h"
 #include "tests/hostile/Unprivileged.h"
+#include "tests/support/SheetPoints.h"
 #include "tests/support/TempFolder.h"
 
 namespace corview {
@@ -25,25 +26,9 @@ namespace {
 
 using testing::TempFolder;
 
-struct Point {
-  std::int32_t column;
-  std::int32_t row;
-  Colour value;
-  friend bool operator==(const Point&, const Point&) = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Point& p) {
-  return out << "(" << p.column << "," << p.row << ")=" << std::hex << p.value << std::dec;
-}
-
-std::vector<Point> PointsOf(const Sheet& sheet) {
-  std::vector<Point> points;
-  sheet.ForEachPointIn(0, sheet.Width(), 0, sheet.Height(),
-                       [&](std::int32_t column, std::int32_t row, Colour colour) {
-                         points.push_back({column, row, colour});
-                       });
-  return points;
-}
+using Point = testing::SheetPoint;
+using testing::InColumnOrder;
+using testing::SheetPoints;
 
 // Before every case the sheet holds an earlier drawing: a grid of 3 x 2 with the points (1, 1)
 // and (3, 2) in red, and the header texts "3" and "2".
@@ -186,7 +171,7 @@ TEST(HostileInput, ClearMessageAndNothingChangedBeyondTheFailingStep) {
     Sheet sheet;
     HeaderTexts view;
     DrawCoordFile(folder.Write("earlier.cor", kEarlierFile), sheet, kRed, view);
-    ASSERT_EQ(PointsOf(sheet), kEarlierPoints);
+    ASSERT_EQ(SheetPoints(sheet), InColumnOrder(kEarlierPoints));
 
     const std::string path = c.make(folder);
     std::string message;
@@ -200,7 +185,7 @@ TEST(HostileInput, ClearMessageAndNothingChangedBeyondTheFailingStep) {
     EXPECT_EQ(view.height_text, c.height_text);
     EXPECT_EQ(sheet.Width(), c.width);
     EXPECT_EQ(sheet.Height(), c.height);
-    EXPECT_EQ(PointsOf(sheet), c.points);
+    EXPECT_EQ(SheetPoints(sheet), InColumnOrder(c.points));
   }
 }
 

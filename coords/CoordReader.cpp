@@ -1,4 +1,4 @@
-#include "coords/PointLine.h"
+#include "coords/CoordReader.h"
 
 #include <cstring>
 

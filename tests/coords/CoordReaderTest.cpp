@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "coords/CoordReader.h"
 #include "coords/Grid.h"
-#include "coords/PointLine.h"
 #include "core/Errors.h"
 
 namespace corview {

@@ -1,0 +1,63 @@
+#pragma once
+
+// The coordinate file (.cor), as read; coords/CoordWriter writes it. Bytes, no character set.
+//
+//   Line         Holds                            Rule
+//   1            the grid's width W, as text      kept byte for byte; converted at each use
+//   2            the grid's height H, as text     as line 1
+//   3, 4, ...    one point "x,y"                  x from the left, y from the bottom, from 1;
+//                                                 (x, y) is the sheet's pixel (x - 1, H - y)
+//
+//   Line ends    LF or CR LF; any other CR is dropped; the last line needs none
+//                (core/TextReader)
+//   Longest line 1048576 bytes before its end (TextReader::kMaxLineBytes); a longer one fails
+//                with "Zeile N ist l\xE4nger als 1048576 Zeichen"
+//   Data ends    when no byte is left, or when the byte after a point line is Ctrl-Z (26);
+//                the first point line is read even when the header is all there is
+//   Point line   split at its first comma: x before it, y after it with every further comma
+//                left out; no comma: all of it is x and y is empty; nothing trimmed
+//                (SplitPointLine)
+//   Numbers      optional leading blanks, then +/- and decimal digits (32-bit signed), or
+//                hex after $, x, X, 0x, 0X (at most 8 digits, two's complement); anything
+//                else fails with "'...' ist kein g\xFCltiger Integerwert" (core/Numbers);
+//                per point H, then y, then x are converted
+//   Outside      points outside the grid change nothing
+//   Colours      a point adds the drawing colour to its pixel (32-bit sum, low 24 bits
+//                kept); a white pixel takes the colour as it is (coords/Draw)
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/Numbers.h"
+
+namespace corview {
+
+// The two texts of a point line.
+struct PointTexts {
+  std::string_view x;
+  std::string_view y;
+};
+
+// Splits a point line at its first comma: x is everything before it, y everything after it
+// with every further comma left out (gathered in `scratch` then, so the texts live as long as
+// the line and `scratch`). No comma: the whole line is x and y is empty. Nothing is trimmed.
+PointTexts SplitPointLine(std::string_view line, std::string& scratch);
+
+// The whole-number conversion of a field, with a shortcut for plain digits, which is what
+// nearly every field of a real file holds.
+inline std::int32_t ConvertField(std::string_view text) {
+  // Nine digits cannot overflow; longer texts, signs, blanks and hex take the full rule.
+  if (!text.empty() && text.size() <= 9) {
+    std::uint32_t value = 0;
+    for (const char c : text) {
+      const std::uint32_t digit = static_cast<unsigned char>(c) - static_cast<unsigned>('0');
+      if (digit > 9) return StrToInt(text);
+      value = value * 10 + digit;
+    }
+    return static_cast<std::int32_t>(value);
+  }
+  return StrToInt(text);
+}
+
+}  // namespace corview

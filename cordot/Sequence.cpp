@@ -1,0 +1,122 @@
+#include "cordot/Sequence.h"
+
+#include <htslib/bgzf.h>
+#include <htslib/hts_log.h>
+#include <htslib/kseq.h>
+
+#include <array>
+#include <cerrno>
+#include <memory>
+
+#include "core/WindowsErrors.h"
+
+namespace corview {
+namespace {
+
+// kseq reads through this function: a failed read (a damaged gzip stream, an I/O error) ends
+// the stream like its end would, and is remembered, so that the parser never sees -1.
+struct Source {
+  BGZF* file;
+  bool failed;
+};
+
+int ReadSource(Source* source, void* buffer, int bytes) {
+  const ssize_t got = bgzf_read(source->file, buffer, static_cast<std::size_t>(bytes));
+  if (got < 0) {
+    source->failed = true;
+    return 0;
+  }
+  return static_cast<int>(got);
+}
+
+}  // namespace
+}  // namespace corview
+
+// The FASTA and FASTQ parser of htslib, over the source above. Its code is the library's and is
+// written for C's conversions.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wconversion"
+KSEQ_INIT(corview::Source*, corview::ReadSource)
+#pragma GCC diagnostic pop
+
+namespace corview {
+namespace {
+
+constexpr std::array<std::uint8_t, 256> MakeCodes() {
+  std::array<std::uint8_t, 256> codes{};
+  codes.fill(kNoBase);
+  codes['A'] = codes['a'] = 0;
+  codes['C'] = codes['c'] = 1;
+  codes['G'] = codes['g'] = 2;
+  codes['T'] = codes['t'] = 3;
+  return codes;
+}
+constexpr std::array<std::uint8_t, 256> kCodes = MakeCodes();
+
+[[noreturn]] void Fail(const std::string& why) { throw SequenceError(why); }
+
+struct CloseBgzf {
+  void operator()(BGZF* file) const { bgzf_close(file); }
+};
+struct DestroyKseq {
+  void operator()(kseq_t* seq) const { kseq_destroy(seq); }
+};
+
+// Opens the file and makes sure that it holds FASTA or FASTQ before anything is parsed: the
+// parser itself skips every byte up to a '>' or an '@' and would take any file for one. Blank
+// lines before the first record are allowed.
+std::unique_ptr<BGZF, CloseBgzf> Open(const std::string& file_name) {
+  errno = 0;
+  std::unique_ptr<BGZF, CloseBgzf> file(bgzf_open(file_name.c_str(), "r"));
+  if (file == nullptr) ThrowInOutError(errno != 0 ? errno : EIO, file_name);
+  int next = bgzf_peek(file.get());
+  while (next == ' ' || next == '\t' || next == '\r' || next == '\n') {
+    if (bgzf_getc(file.get()) < 0) break;
+    next = bgzf_peek(file.get());
+  }
+  if (next == -1) Fail("the file is empty");
+  if (next < -1) Fail("the file is damaged or cannot be read to its end");
+  if (next != '>' && next != '@') Fail("not a FASTA or FASTQ file");
+  return file;
+}
+
+void Append(Sequence& sequence, const kstring_t& letters) {
+  sequence.record_starts.push_back(sequence.codes.size());
+  const std::size_t old_size = sequence.codes.size();
+  sequence.codes.resize(old_size + letters.l);
+  std::uint8_t* out = sequence.codes.data() + old_size;
+  const auto* in = reinterpret_cast<const unsigned char*>(letters.s);
+  for (std::size_t i = 0; i < letters.l; ++i) out[i] = kCodes[in[i]];
+}
+
+}  // namespace
+
+Sequence ReadSequenceFile(const std::string& file_name, const std::optional<std::string>& record) {
+  // The library would print its own account of a damaged file; ours names the file. Set once,
+  // before any file is read, also when two are read at the same time.
+  static const bool silenced = (hts_set_log_level(HTS_LOG_OFF), true);
+  (void)silenced;
+  const auto file = Open(file_name);
+  Source source{file.get(), false};
+  const std::unique_ptr<kseq_t, DestroyKseq> seq(kseq_init(&source));
+  if (seq == nullptr) throw std::bad_alloc();
+
+  Sequence sequence;
+  bool found = false;
+  for (;;) {
+    const int status = kseq_read(seq.get());
+    if (status == -1) break;
+    if (status == -2) Fail("a FASTQ record whose quality line does not match");
+    if (status < -2) Fail("a record too long to read");
+    if (record && *record != std::string(seq->name.s, seq->name.l)) continue;
+    Append(sequence, seq->seq);
+    found = true;
+    if (record) break;
+  }
+  if (source.failed) Fail("the file is damaged or cannot be read to its end");
+  if (record && !found) Fail("no record named '" + *record + "'");
+  if (!found) Fail("no FASTA or FASTQ record");
+  return sequence;
+}
+
+}  // namespace corview

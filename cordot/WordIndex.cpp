@@ -1,0 +1,248 @@
+#include "cordot/WordIndex.h"
+
+#include <algorithm>
+#include <bit>
+#include <exception>
+#include <system_error>
+#include <thread>
+
+#include "cordot/Words.h"
+
+namespace corview {
+namespace {
+
+// Words are computed a block of positions at a time.
+constexpr std::size_t kBlock = 4096;
+// Buckets are 2^(bits of the number of words - kBucketBitsBelow): 4 to 8 words a bucket. Their
+// bounds (half a byte a word) then mostly stay in the cache, and a lookup costs one read from
+// memory, of a bucket's entries, which lie in one or two cache lines.
+constexpr int kBucketBitsBelow = 3;
+
+// Calls visit(positions, words, count) for the words that start in [from, to) of `sequence`,
+// a block at a time.
+template <typename Visit>
+void ForEachWordBlock(const Sequence& sequence, int word, std::uint64_t from, std::uint64_t to,
+                      Visit&& visit) {
+  std::vector<std::uint64_t> words(kBlock);
+  std::vector<std::uint8_t> valid(kBlock);
+  std::vector<std::uint32_t> positions(kBlock);
+  for (std::uint64_t first = from; first < to; first += kBlock) {
+    const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, to - first));
+    WordsAt(sequence, word, false, first, count, words.data(), valid.data());
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      words[kept] = words[i];
+      positions[kept] = static_cast<std::uint32_t>(first + i);
+      kept += valid[i];
+    }
+    visit(positions.data(), words.data(), kept);
+  }
+}
+
+// Runs work(0) and work(1), the two halves of a task, on two threads where the machine has two
+// cores and the task is large enough to be worth a thread, else one after the other. The
+// halves must touch separate data.
+template <typename Work>
+void InTwo(Work&& work, bool large) {
+  if (!large || std::thread::hardware_concurrency() < 2) {
+    work(0);
+    work(1);
+    return;
+  }
+  std::exception_ptr failed;
+  std::thread other;
+  try {
+    other = std::thread([&] {
+      try {
+        work(1);
+      } catch (...) {
+        failed = std::current_exception();
+      }
+    });
+  } catch (const std::system_error&) {
+    work(0);  // no second thread to be had
+    work(1);
+    return;
+  }
+  try {
+    work(0);
+  } catch (...) {
+    other.join();
+    throw;
+  }
+  other.join();
+  if (failed) std::rethrow_exception(failed);
+}
+
+}  // namespace
+
+WordIndex::WordIndex(const Sequence& sequence, int word, std::uint64_t max_repeats)
+    : word_(word), length_(sequence.Length()), unique_(sequence.Length() / 64 + 1, 0) {
+  // Two bits a letter; one word more so that a word can always be read from two.
+  letters_.assign(sequence.Length() / 32 + 2, 0);
+  for (std::uint64_t p = 0; p < sequence.Length(); ++p) {
+    const std::uint64_t code = sequence.codes[p] == kNoBase ? 0 : sequence.codes[p];
+    letters_[p / 32] |= code << (62 - 2 * (p % 32));
+  }
+
+  // Sized by the letters, which bound the words from above: one pass over them fewer.
+  const int bits =
+      std::clamp(static_cast<int>(std::bit_width(sequence.Length())) - kBucketBitsBelow, 1,
+                 std::min(2 * word, 30));
+  shift_ = 64 - bits;
+  starts_.assign((std::size_t{1} << bits) + 1, 0);
+  const std::size_t bucket_count = std::size_t{1} << bits;
+  // Sequences of a few thousand letters already: the tests of long diagonals go through both.
+  const bool large = sequence.Length() >= (std::uint64_t{1} << 12);
+
+  // Counting and filling split the positions in two halves, each counted on its own; within a
+  // bucket the first half's positions come first, so that the bucket starts out sorted by
+  // position. Sorting the buckets and counting their words split the buckets in two halves.
+  const std::uint64_t middle = sequence.Length() / 2;
+  const auto positions_of = [&](int half, std::uint64_t& from, std::uint64_t& to) {
+    from = half == 0 ? 0 : middle;
+    to = half == 0 ? middle : sequence.Length();
+  };
+  std::vector<std::uint32_t> counts[2];
+  const auto count = [&](int half) {
+    std::vector<std::uint32_t>& counts_of_half = counts[half];
+    counts_of_half.assign(bucket_count, 0);
+    std::uint64_t from, to;
+    positions_of(half, from, to);
+    std::vector<std::size_t> buckets(kBlock);
+    ForEachWordBlock(sequence, word, from, to,
+                     [&](const std::uint32_t*, const std::uint64_t* words, std::size_t n) {
+                       // A block's buckets are computed, and their counters fetched, first.
+                       for (std::size_t i = 0; i < n; ++i) {
+                         buckets[i] = Bucket(words[i]);
+                         __builtin_prefetch(&counts_of_half[buckets[i]]);
+                       }
+                       for (std::size_t i = 0; i < n; ++i) ++counts_of_half[buckets[i]];
+                     });
+  };
+  InTwo(count, large);
+  // Each half's counters become where it writes next in each bucket.
+  starts_.assign(bucket_count + 1, 0);
+  std::uint32_t total = 0;
+  for (std::size_t b = 0; b < bucket_count; ++b) {
+    const std::uint32_t first_half = counts[0][b];
+    starts_[b] = total;
+    counts[0][b] = total;
+    total += first_half;
+    const std::uint32_t second_half = counts[1][b];
+    counts[1][b] = total;
+    total += second_half;
+  }
+  starts_[bucket_count] = total;
+  entries_.resize(total);
+  const auto fill = [&](int half) {
+    std::vector<std::uint32_t>& next = counts[half];
+    std::uint64_t from, to;
+    positions_of(half, from, to);
+    std::vector<std::size_t> buckets(kBlock);
+    ForEachWordBlock(
+        sequence, word, from, to,
+        [&](const std::uint32_t* positions, const std::uint64_t* words, std::size_t n) {
+          for (std::size_t i = 0; i < n; ++i) {
+            buckets[i] = Bucket(words[i]);
+            __builtin_prefetch(&next[buckets[i]]);
+          }
+          for (std::size_t i = 0; i < n; ++i) {
+            entries_[next[buckets[i]]++] = {Key(words[i]), positions[i]};
+          }
+        });
+  };
+  InTwo(fill, large);
+  counts[0] = {};
+  counts[1] = {};
+
+  // The second half marks its single words in a bit set of its own, merged afterwards: an
+  // atomic update of the shared one would cost more than all the rest of the marking.
+  std::uint64_t repeats[2] = {0, 0};
+  std::vector<std::uint64_t> other_unique;
+  const auto sort = [&](int half) {
+    std::vector<std::uint64_t>* unique = &unique_;
+    if (half == 1) {
+      other_unique.assign(unique_.size(), 0);
+      unique = &other_unique;
+    }
+    const std::size_t first = half == 0 ? 0 : bucket_count / 2;
+    const std::size_t last = half == 0 ? bucket_count / 2 : bucket_count;
+    for (std::size_t b = first; b < last; ++b) {
+      Entry* from = entries_.data() + starts_[b];
+      Entry* to = entries_.data() + starts_[b + 1];
+      if (to - from > 1) SortBucket(from, to);
+      repeats[half] += CountWords(from, to, max_repeats, *unique);
+    }
+  };
+  InTwo(sort, large);
+  for (std::size_t i = 0; i < other_unique.size(); ++i) unique_[i] |= other_unique[i];
+  repeats_ = repeats[0] + repeats[1];
+}
+
+std::uint64_t WordIndex::WordAt(std::uint32_t position) const {
+  const std::size_t at = position / 32;
+  const unsigned offset = 2 * (position % 32);
+  std::uint64_t bits = letters_[at] << offset;
+  if (offset != 0) bits |= letters_[at + 1] >> (64 - offset);
+  return bits >> (64 - 2 * word_);
+}
+
+bool WordIndex::Less(const Entry& a, const Entry& b) const {
+  if (a.key != b.key) return a.key < b.key;
+  // Up to 16 letters the key is the word.
+  return word_ > 16 && WordAt(a.position) < WordAt(b.position);
+}
+
+void WordIndex::SortBucket(Entry* first, Entry* last) const {
+  // Stable, so that the positions of one word stay ascending; small buckets by insertion.
+  if (last - first <= 32) {
+    for (Entry* next = first + 1; next < last; ++next) {
+      const Entry entry = *next;
+      Entry* at = next;
+      for (; at > first && Less(entry, at[-1]); --at) *at = at[-1];
+      *at = entry;
+    }
+    return;
+  }
+  std::stable_sort(first, last, [this](const Entry& a, const Entry& b) { return Less(a, b); });
+}
+
+std::uint64_t WordIndex::CountWords(const Entry* first, const Entry* last,
+                                    std::uint64_t max_repeats,
+                                    std::vector<std::uint64_t>& unique) const {
+  std::uint64_t repeats = 0;
+  while (first != last) {
+    const Entry* end = first + 1;
+    while (end != last && !Less(*first, *end)) ++end;
+    const auto times = static_cast<std::uint64_t>(end - first);
+    if (times == 1) unique[first->position / 64] |= std::uint64_t{1} << (first->position % 64);
+    if (max_repeats != 0 && times > max_repeats) ++repeats;
+    first = end;
+  }
+  return repeats;
+}
+
+std::span<const WordIndex::Entry> WordIndex::FindIn(Range range, std::uint64_t word) const {
+  const Entry* first = entries_.data() + range.first;
+  const Entry* last = entries_.data() + range.last;
+  const std::uint32_t key = Key(word);
+  const auto before = [&](const Entry& e) {
+    return e.key < key || (e.key == key && word_ > 16 && WordAt(e.position) < word);
+  };
+  const auto same = [&](const Entry& e) {
+    return e.key == key && (word_ <= 16 || WordAt(e.position) == word);
+  };
+  // Buckets hold a handful of words as a rule; a long one (a repeat) is searched by halves.
+  if (last - first > 16) {
+    first = std::partition_point(first, last, before);
+    last = std::partition_point(first, last, same);
+    return {first, last};
+  }
+  while (first != last && before(*first)) ++first;
+  const Entry* end = first;
+  while (end != last && same(*end)) ++end;
+  return {first, end};
+}
+
+}  // namespace corview

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "cordot/Sequence.h"
+
+namespace corview {
+
+// Where each word of a sequence occurs. The sequence is kept at two bits a letter. Its words'
+// positions lie in one array, grouped in buckets by a hash of the word, each position beside a
+// 32-bit key of its word (the word itself up to 16 letters, its last 16 letters beyond); within
+// a bucket they are sorted by key, then word, then position, so that all positions of one word
+// lie side by side in ascending order. About 9 bytes a letter of the sequence in all.
+class WordIndex {
+ public:
+  struct Entry {
+    std::uint32_t key;
+    std::uint32_t position;  // from 0
+  };
+
+  // The sequence is read here and not needed afterwards. Words found more than `max_repeats`
+  // times are counted (0: none are).
+  WordIndex(const Sequence& sequence, int word, std::uint64_t max_repeats);
+
+  // The entries, by ascending position, of `word` (packed as by WordsAt).
+  std::span<const Entry> Find(std::uint64_t word) const {
+    return FindIn(Bounds(Bucket(word)), word);
+  }
+
+  // Find in steps, for callers that look up many words at once: each step of all the words
+  // starts its reads from memory (Prefetch...) before the next step waits for any of them, so
+  // that the reads overlap instead of following one another.
+  struct Range {
+    std::uint32_t first, last;  // into the entries
+  };
+  std::size_t Bucket(std::uint64_t word) const {
+    return static_cast<std::size_t>((word * 0x9E3779B97F4A7C15u) >> shift_);
+  }
+  void PrefetchBounds(std::size_t bucket) const { __builtin_prefetch(&starts_[bucket]); }
+  Range Bounds(std::size_t bucket) const { return {starts_[bucket], starts_[bucket + 1]}; }
+  void PrefetchEntries(Range range) const {
+    if (range.first != range.last) __builtin_prefetch(&entries_[range.first]);
+  }
+  std::span<const Entry> FindIn(Range range, std::uint64_t word) const;
+
+  // Whether `word` occurs at `position` and nowhere else: then Find(word) would give just that
+  // position. Cheap when the positions asked about follow one another, as along a diagonal.
+  bool OnlyAt(std::uint64_t position, std::uint64_t word) const {
+    return position < length_ && (unique_[position / 64] >> (position % 64) & 1) != 0 &&
+           WordAt(static_cast<std::uint32_t>(position)) == word;
+  }
+
+  // How many different words occur more than `max_repeats` times.
+  std::uint64_t Repeats() const { return repeats_; }
+
+ private:
+  static std::uint32_t Key(std::uint64_t word) { return static_cast<std::uint32_t>(word); }
+  std::uint64_t WordAt(std::uint32_t position) const;
+  bool Less(const Entry& a, const Entry& b) const;
+  void SortBucket(Entry* first, Entry* last) const;
+  // Marks the words found once in `unique` and returns how many are found more than
+  // max_repeats times.
+  std::uint64_t CountWords(const Entry* first, const Entry* last, std::uint64_t max_repeats,
+                           std::vector<std::uint64_t>& unique) const;
+
+  int word_;
+  int shift_;                           // 64 - the bits of a bucket number
+  std::vector<std::uint64_t> letters_;  // 32 a word, the first in the highest bits
+  std::vector<std::uint32_t> starts_;   // per bucket, and one past the last
+  std::vector<Entry> entries_;
+  std::uint64_t length_;               // of the sequence
+  std::vector<std::uint64_t> unique_;  // a bit per position: a word found there only
+  std::uint64_t repeats_ = 0;
+};
+
+}  // namespace corview

@@ -1,0 +1,44 @@
+#include "cordot/Words.h"
+
+#include <algorithm>
+
+namespace corview {
+
+void WordsAt(const Sequence& sequence, int word, bool reverse, std::uint64_t first,
+             std::size_t count, std::uint64_t* words, std::uint8_t* valid) {
+  std::fill(words, words + count, 0);
+  std::fill(valid, valid + count, 0);
+  const std::uint64_t length = sequence.Length();
+  const auto k = static_cast<std::uint64_t>(word);
+  if (first >= length || length - first < k) return;
+  // The letters that the words of these positions are made of.
+  const std::uint64_t end = std::min<std::uint64_t>(length, first + count + k - 1);
+  const std::uint64_t mask = WordMask(word);
+  const int top = 2 * (word - 1);
+  const auto& starts = sequence.record_starts;
+  auto next_start = std::upper_bound(starts.begin(), starts.end(), first);
+  const std::uint8_t* codes = sequence.codes.data();
+  std::uint64_t forward = 0, backward = 0;
+  std::uint64_t run = 0;  // letters A, C, G, T of one record ending at p
+  for (std::uint64_t p = first; p < end; ++p) {
+    // Records without letters start where the next one does.
+    while (next_start != starts.end() && *next_start == p) {
+      run = 0;
+      ++next_start;
+    }
+    const std::uint64_t code = codes[p];
+    if (code == kNoBase) {
+      run = 0;
+      continue;
+    }
+    forward = (forward << 2 | code) & mask;
+    backward = backward >> 2 | (3 - code) << top;
+    if (++run >= k) {
+      const std::uint64_t i = p + 1 - k - first;
+      words[i] = reverse ? backward : forward;
+      valid[i] = 1;
+    }
+  }
+}
+
+}  // namespace corview

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/Sheet.h"
+#include "filter/Filter.h"
+
+namespace corview {
+
+// The fast filter sweeps the sheet in bands of at most this many columns, so that the memory it
+// keeps beside the sheet has a fixed size however wide the sheet is: at most 20 bytes a column
+// of one band (tolerant: the memo of the band's diagonals and one row's points; strict: the
+// line lengths of two rows and one row's points), 1.3 MiB.
+constexpr std::int32_t kFilterBandColumns = std::int32_t{1} << 16;
+
+// FilterSheet with bands of `band_columns` columns (at least 1), for the tests, which check
+// every band width against the column-by-column scan on small sheets.
+void FilterSheetInBands(Sheet& sheet, FilterMode mode, std::int32_t min_length,
+                        std::int32_t band_columns);
+
+}  // namespace corview
