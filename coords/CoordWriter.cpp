@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "coords/Grid.h"
+#include "coords/SparseCoordWriter.h"
 #include "core/PointScan.h"
 #include "core/TextWriter.h"
 
@@ -194,7 +195,13 @@ AtomicFile PrepareCoordFile(const std::string& file_name, const std::string& wid
   TextWriter out(file_name);
   out.WriteLine(width_text);
   out.WriteLine(height_text);
-  if (!sheet.Empty()) WritePoints(out, sheet);
+  if (!sheet.Empty()) {
+    if (sheet.IsDense()) {
+      WritePoints(out, sheet);
+    } else {
+      WriteSparsePoints(out, sheet);
+    }
+  }
   return out.Finish();
 }
 

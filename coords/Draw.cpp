@@ -6,6 +6,7 @@
 
 #include "coords/CoordReader.h"
 #include "coords/Grid.h"
+#include "coords/SparseDraw.h"
 #include "core/Numbers.h"
 #include "core/TextReader.h"
 
@@ -142,7 +143,11 @@ void DrawCoordFile(const std::string& file_name, Sheet& sheet, Colour colour, Dr
   view.ScrollToBottom();
 
   try {
-    PlotPoints(file, sheet, colour, height);
+    if (sheet.IsDense()) {
+      PlotPoints(file, sheet, colour, height);
+    } else {
+      PlotSparsePoints(file, sheet, colour, height);
+    }
   } catch (ConvertError& error) {
     error.SetLine(file.LineNumber());  // corbatch names it; the window's box does not
     throw;

@@ -21,7 +21,7 @@
 //                                             each row padded with zeros to the row size
 //
 // Row size = ((width x 24 + 31) div 32) x 4. No colour table. An empty sheet gives a file of
-// 0 bytes.
+// 0 bytes; a sheet whose file would pass 4294967295 bytes cannot be one.
 #include "core/Bitmap.h"
 
 #include <algorithm>
@@ -63,7 +63,89 @@ class Header {
   std::array<std::uint8_t, kHeaderBytes> bytes_{};
 };
 
+// Bytes on their way to the file, gathered into chunks.
+class ChunkedOutput {
+ public:
+  explicit ChunkedOutput(AtomicFile& file)
+      : file_(file), chunk_(std::make_unique_for_overwrite<std::uint8_t[]>(kChunkBytes)) {}
+  void Fill(std::uint8_t byte, std::size_t count) {
+    while (count > 0) {
+      const std::size_t part = std::min(count, Room());
+      std::memset(chunk_.get() + used_, byte, part);
+      used_ += part;
+      count -= part;
+    }
+  }
+  void Pixel(Colour colour) {
+    if (Room() < 3) Flush();
+    Sheet::Encode(chunk_.get() + used_, colour);
+    used_ += 3;
+  }
+  void Flush() {
+    file_.Write(chunk_.get(), used_);
+    used_ = 0;
+  }
+
+ private:
+  std::size_t Room() {
+    if (used_ == kChunkBytes) Flush();
+    return kChunkBytes - used_;
+  }
+  AtomicFile& file_;
+  std::unique_ptr<std::uint8_t[]> chunk_;
+  std::size_t used_ = 0;
+};
+
+// A sparse sheet's rows, bottom-up. Rows that fit a chunk go a chunk of rows at a time, each
+// chunk made white and given the points of its rows; wider rows go one at a time, the white
+// between their points written out run by run.
+void WriteSparseRows(AtomicFile& file, const Sheet& sheet, std::size_t row_size) {
+  const std::size_t data_bytes = static_cast<std::size_t>(sheet.Width()) * 3;
+  if (row_size > kChunkBytes) {
+    ChunkedOutput out(file);
+    for (std::int32_t row = sheet.Height() - 1; row >= 0; --row) {
+      std::size_t done = 0;  // bytes of the row
+      sheet.ForEachPointIn(0, sheet.Width(), row, row + 1,
+                           [&](std::int32_t column, std::int32_t, Colour colour) {
+                             const std::size_t at = static_cast<std::size_t>(column) * 3;
+                             out.Fill(0xFF, at - done);
+                             out.Pixel(colour);
+                             done = at + 3;
+                           });
+      out.Fill(0xFF, data_bytes - done);
+      out.Fill(0, row_size - data_bytes);
+    }
+    out.Flush();
+    return;
+  }
+  const auto rows_per_chunk = static_cast<std::int32_t>(
+      std::min(kChunkBytes / row_size, static_cast<std::size_t>(sheet.Height())));
+  const auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(
+      static_cast<std::size_t>(rows_per_chunk) * row_size);
+  for (std::int32_t last = sheet.Height(); last > 0;) {
+    const std::int32_t first = std::max(0, last - rows_per_chunk);
+    // Row `last - 1` goes first into the chunk, row `first` last.
+    const auto row_at = [&](std::int32_t row) {
+      return chunk.get() + static_cast<std::size_t>(last - 1 - row) * row_size;
+    };
+    for (std::int32_t row = first; row < last; ++row) {
+      std::memset(row_at(row), 0xFF, data_bytes);
+      std::memset(row_at(row) + data_bytes, 0, row_size - data_bytes);
+    }
+    sheet.ForEachPointIn(
+        0, sheet.Width(), first, last, [&](std::int32_t column, std::int32_t row, Colour colour) {
+          Sheet::Encode(row_at(row) + static_cast<std::size_t>(column) * 3, colour);
+        });
+    file.Write(chunk.get(), static_cast<std::size_t>(last - first) * row_size);
+    last = first;
+  }
+}
+
 void WriteRows(AtomicFile& file, const Sheet& sheet, std::size_t row_size) {
+  if (!sheet.IsDense()) {
+    WriteSparseRows(file, sheet, row_size);
+    return;
+  }
   const std::size_t data_bytes = sheet.RowBytes();
   static const std::uint8_t kZeros[4] = {};
   const std::size_t padding = row_size - data_bytes;
@@ -105,8 +187,9 @@ AtomicFile PrepareBitmap(const std::string& file_name, const Sheet& sheet) {
   }
   const std::uint64_t row_size = (static_cast<std::uint64_t>(sheet.Width()) * 24 + 31) / 32 * 4;
   const std::uint64_t image_size = row_size * static_cast<std::uint64_t>(sheet.Height());
-  // A sheet whose file sizes do not fit their fields cannot be a bitmap file at all.
-  if (kHeaderBytes + image_size > UINT32_MAX) throw CreateError(file_name);
+  // A sheet whose file sizes do not fit their fields cannot be a bitmap file at all: refused
+  // before the file is touched.
+  if (kHeaderBytes + image_size > UINT32_MAX) throw BitmapSizeError(sheet.Width(), sheet.Height());
 
   const std::uint32_t resolution = static_cast<std::uint32_t>(sheet.Resolution());
   Header header;

@@ -8,7 +8,8 @@
 namespace corview {
 
 // Saves `sheet` as an uncompressed 24-bit bitmap file (an empty sheet gives a 0-byte file).
-// The file replaces `file_name` only once it is complete. Throws CreateError when the file
+// The file replaces `file_name` only once it is complete. Throws BitmapSizeError, before
+// anything is written, when the sheet is too large for the format, CreateError when the file
 // cannot be created and StreamWriteError when a write fails.
 void SaveBitmap(const std::string& file_name, const Sheet& sheet);
 

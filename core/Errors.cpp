@@ -1,5 +1,6 @@
 #include "core/Errors.h"
 
+#include "core/Numbers.h"
 #include "core/WindowsErrors.h"
 
 namespace corview {
@@ -33,6 +34,11 @@ InOutError::InOutError(int code) : Error(WindowsErrorMessage(code)), code_(code)
 
 CreateError::CreateError(std::string_view file_name)
     : Error(CreateMessage(file_name), {kCreatePrefix.size(), file_name.size(), true}) {}
+
+BitmapSizeError::BitmapSizeError(std::int64_t width, std::int64_t height)
+    : Error("Das Bild ist mit " + IntToStr(width) + " x " + IntToStr(height) +
+            " Pixeln zu gro\xDF f\xFCr eine Bitmap-Datei (h\xF6"
+            "chstens 4294967295 Bytes)") {}
 
 StreamWriteError::StreamWriteError() : Error("Stream-Schreibfehler") {}
 

@@ -64,6 +64,12 @@ class StreamWriteError : public Error {
   StreamWriteError();
 };
 
+// A sheet too large for the 32-bit sizes of a bitmap file.
+class BitmapSizeError : public Error {
+ public:
+  BitmapSizeError(std::int64_t width, std::int64_t height);
+};
+
 // A width or height that cannot be a sheet (negative, or more pixels than we allow).
 class SheetSizeError : public Error {
  public:

@@ -54,6 +54,13 @@ void UnmapMemory(void* memory, std::size_t mapped) {
   if (memory != nullptr) munmap(memory, mapped);
 }
 
+std::size_t PhysicalMemory() {
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long page_size = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || page_size <= 0) return 0;
+  return static_cast<std::size_t>(pages) * static_cast<std::size_t>(page_size);
+}
+
 // ---- Files ----
 
 namespace {

@@ -21,6 +21,9 @@ void* MapMemory(std::size_t bytes);
 void* RemapMemory(void* memory, std::size_t old_mapped, std::size_t new_bytes);
 void UnmapMemory(void* memory, std::size_t mapped);
 
+// The machine's physical memory in bytes (0 when the system does not say).
+std::size_t PhysicalMemory();
+
 // Files. A file is an open descriptor number; every call that can fail returns 0 or the errno
 // it failed with (interrupted calls are repeated, never reported).
 

@@ -33,10 +33,14 @@ Sheet::Sheet(const Sheet& other) { *this = other; }
 Sheet& Sheet::operator=(const Sheet& other) {
   if (this == &other) return *this;
   Release();
+  sparse_.reset();
   width_ = other.width_;
   height_ = other.height_;
   resolution_ = other.resolution_;
-  if (other.data_ != nullptr) {
+  form_ = other.form_;
+  if (other.sparse_) {
+    sparse_ = std::make_unique<SparseSheet>(*other.sparse_);
+  } else if (other.data_ != nullptr) {
     const std::size_t bytes = other.RowBytes() * static_cast<std::size_t>(height_);
     data_ = Map(bytes, width_, height_);
     capacity_ = os::MappedSize(bytes);
@@ -53,8 +57,10 @@ Sheet& Sheet::operator=(Sheet&& other) noexcept {
   width_ = std::exchange(other.width_, 0);
   height_ = std::exchange(other.height_, 0);
   resolution_ = other.resolution_;
+  form_ = other.form_;
   data_ = std::exchange(other.data_, nullptr);
   capacity_ = std::exchange(other.capacity_, 0);
+  sparse_ = std::move(other.sparse_);
   return *this;
 }
 
@@ -71,12 +77,21 @@ void Sheet::CheckSize(std::int64_t width, std::int64_t height) {
         "e " +
         IntToStr(width) + " x " + IntToStr(height));
   }
+}
+
+bool Sheet::WantsDense(std::int64_t width, std::int64_t height) const {
+  if (form_ != SheetForm::kAuto) return form_ == SheetForm::kDense;
   // Both sides are below 2^31, so the product cannot overflow 64 bits.
-  if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxPixels) {
-    throw SheetSizeError("Das Bild ist mit " + IntToStr(width) + " x " + IntToStr(height) +
-                         " Pixeln zu gro\xDF (h\xF6"
-                         "chstens " +
-                         IntToStr(kMaxPixels) + " Pixel)");
+  return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) <= kDensePixels;
+}
+
+void Sheet::ForceForm(SheetForm form) {
+  form_ = form;
+  if (Empty() || WantsDense(width_, height_) == IsDense()) return;
+  if (IsDense()) {
+    MakeSparse(width_, height_);
+  } else {
+    MakeDense(width_, height_);
   }
 }
 
@@ -87,54 +102,142 @@ void Sheet::SetHeight(std::int32_t height) { SetSize(width_, height); }
 void Sheet::SetSize(std::int32_t width, std::int32_t height) {
   if (width == width_ && height == height_) return;
   CheckSize(width, height);
-  Reshape(width, height);
+  if (width == 0 || height == 0) {
+    Release();
+    sparse_.reset();
+  } else if (WantsDense(width, height)) {
+    if (IsDense()) {
+      Reshape(width, height);
+    } else {
+      MakeDense(width, height);
+    }
+  } else if (IsDense()) {
+    MakeSparse(width, height);
+  } else {
+    sparse_->Crop(width, height);
+  }
+  width_ = width;
+  height_ = height;
   resolution_ = 0;
 }
 
+// The dense pixels that fit width x height, as points; the buffer goes.
+void Sheet::MakeSparse(std::int32_t width, std::int32_t height) {
+  auto sparse = std::make_unique<SparseSheet>();
+  if (data_ != nullptr) {
+    PointArray points;
+    const std::int32_t columns = std::min(width, width_);
+    const std::int32_t rows = std::min(height, height_);
+    for (std::int32_t row = 0; row < rows; ++row) {
+      const std::uint8_t* pixels = Row(row);
+      ForEachPoint(pixels, 0, columns, [&](std::int32_t column) {
+        if (points.Size() == points.Capacity() && !points.Reserve(points.Size() * 2 + 4096)) {
+          ThrowOutOfMemory(width, height);
+        }
+        points.Append({static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row),
+                       Decode(pixels + std::ptrdiff_t{column} * 3)});
+      });
+    }
+    sparse->Adopt(std::move(points));
+  }
+  Release();
+  sparse_ = std::move(sparse);
+}
+
+// A white buffer of width x height with the points that fit it; the points go.
+void Sheet::MakeDense(std::int32_t width, std::int32_t height) {
+  const std::size_t row_bytes = static_cast<std::size_t>(width) * 3;
+  const std::size_t bytes = row_bytes * static_cast<std::size_t>(height);
+  std::uint8_t* fresh = Map(bytes, width, height);
+  std::memset(fresh, 0xFF, bytes);
+  if (sparse_) {
+    for (const SparsePoint& p : sparse_->Points()) {
+      if (p.column < static_cast<std::uint32_t>(width) &&
+          p.row < static_cast<std::uint32_t>(height)) {
+        Encode(fresh + p.row * row_bytes + std::size_t{p.column} * 3, p.colour);
+      }
+    }
+  }
+  sparse_.reset();
+  Release();
+  data_ = fresh;
+  capacity_ = os::MappedSize(bytes);
+}
+
+// Resizes the dense buffer, moving the kept rows within it where the width changes, so that
+// the sheet never needs its old and its new buffer at once.
 void Sheet::Reshape(std::int32_t width, std::int32_t height) {
   const std::size_t new_row = static_cast<std::size_t>(width) * 3;
   const std::size_t new_bytes = new_row * static_cast<std::size_t>(height);
+  const std::size_t old_row = RowBytes();
+  const std::size_t old_bytes = old_row * static_cast<std::size_t>(height_);
+  const std::size_t keep_rows = static_cast<std::size_t>(std::min(height, height_));
+  const auto remap = [&](std::size_t bytes) {
+    void* p = os::RemapMemory(data_, capacity_, bytes);
+    if (p == nullptr) ThrowOutOfMemory(width, height);
+    data_ = static_cast<std::uint8_t*>(p);
+    capacity_ = os::MappedSize(bytes);
+  };
   if (width == 0 || height == 0) {
     Release();
   } else if (data_ == nullptr) {
     data_ = Map(new_bytes, width, height);
     capacity_ = os::MappedSize(new_bytes);
     std::memset(data_, 0xFF, new_bytes);
-  } else if (width == width_) {
-    // Same rows, more or fewer of them: the kept rows stay where they are.
-    const std::size_t old_bytes = RowBytes() * static_cast<std::size_t>(height_);
-    void* p = os::RemapMemory(data_, capacity_, new_bytes);
-    if (p == nullptr) ThrowOutOfMemory(width, height);
-    data_ = static_cast<std::uint8_t*>(p);
-    capacity_ = os::MappedSize(new_bytes);
-    if (new_bytes > old_bytes) std::memset(data_ + old_bytes, 0xFF, new_bytes - old_bytes);
-  } else {
-    std::uint8_t* fresh = Map(new_bytes, width, height);
-    const std::size_t keep_rows = static_cast<std::size_t>(std::min(height, height_));
-    const std::size_t keep_bytes = std::min(new_row, RowBytes());
-    for (std::size_t r = 0; r < keep_rows; ++r) {
-      std::uint8_t* dst = fresh + r * new_row;
-      std::memcpy(dst, data_ + r * RowBytes(), keep_bytes);
-      std::memset(dst + keep_bytes, 0xFF, new_row - keep_bytes);
+  } else if (new_row <= old_row) {
+    // Narrower (or as wide): each kept row moves towards the front, row 0 first, so no row is
+    // overwritten before it has moved.
+    if (new_row < old_row) {
+      for (std::size_t r = 1; r < keep_rows; ++r) {
+        std::memmove(data_ + r * new_row, data_ + r * old_row, new_row);
+      }
     }
-    std::memset(fresh + keep_rows * new_row, 0xFF,
-                (static_cast<std::size_t>(height) - keep_rows) * new_row);
-    Release();
-    data_ = fresh;
-    capacity_ = os::MappedSize(new_bytes);
+    remap(new_bytes);
+    const std::size_t kept = keep_rows * new_row;
+    if (new_bytes > kept) std::memset(data_ + kept, 0xFF, new_bytes - kept);
+  } else {
+    // Wider: the buffer grows first, then each kept row moves towards the back, the last row
+    // first, and its new columns turn white.
+    remap(std::max(new_bytes, old_bytes));
+    for (std::size_t r = keep_rows; r-- > 0;) {
+      std::memmove(data_ + r * new_row, data_ + r * old_row, old_row);
+      std::memset(data_ + r * new_row + old_row, 0xFF, new_row - old_row);
+    }
+    const std::size_t kept = keep_rows * new_row;
+    if (new_bytes > kept) std::memset(data_ + kept, 0xFF, new_bytes - kept);
+    if (old_bytes > new_bytes) remap(new_bytes);
   }
   width_ = width;
   height_ = height;
 }
 
 bool Sheet::HasPoints() const {
-  return !Empty() && AnyPoint(data_, RowBytes() / 3 * static_cast<std::size_t>(height_));
+  if (Empty()) return false;
+  if (sparse_) return sparse_->HasPoints();
+  return AnyPoint(data_, RowBytes() / 3 * static_cast<std::size_t>(height_));
 }
 
 bool operator==(const Sheet& a, const Sheet& b) {
   if (a.width_ != b.width_ || a.height_ != b.height_ || a.Empty() != b.Empty()) return false;
-  return a.Empty() ||
-         std::memcmp(a.data_, b.data_, a.RowBytes() * static_cast<std::size_t>(a.height_)) == 0;
+  if (a.Empty()) return true;
+  if (a.sparse_ && b.sparse_) return *a.sparse_ == *b.sparse_;
+  if (a.sparse_ || b.sparse_) {
+    const Sheet& dense = a.sparse_ ? b : a;
+    const SparseSheet& sparse = a.sparse_ ? *a.sparse_ : *b.sparse_;
+    std::size_t points = 0;
+    for (std::int32_t row = 0; row < dense.height_; ++row) {
+      ForEachPoint(dense.Row(row), 0, dense.width_, [&](std::int32_t) { ++points; });
+    }
+    if (points != sparse.Count()) return false;
+    for (const SparsePoint& p : sparse.Points()) {
+      if (dense.Pixel(static_cast<std::int32_t>(p.column), static_cast<std::int32_t>(p.row)) !=
+          p.colour) {
+        return false;
+      }
+    }
+    return true;
+  }
+  return std::memcmp(a.data_, b.data_, a.RowBytes() * static_cast<std::size_t>(a.height_)) == 0;
 }
 
 }  // namespace corview

@@ -3,24 +3,39 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "core/Colour.h"
 #include "core/PointScan.h"
+#include "core/SparseSheet.h"
 
 namespace corview {
 
-// The sheet: a 24-bit bitmap in one contiguous buffer, rows top-down, 3 * Width bytes a row
-// without padding, each pixel stored as the bytes blue, green, red (the bitmap file's order).
-// Pixel (column, row) counts from 0 at the top-left corner.
+// How a sheet holds its pixels. Automatic is the rule below; the other two are for tests that
+// compare the forms.
+enum class SheetForm { kAuto, kDense, kSparse };
+
+// The sheet: a 24-bit bitmap. Pixel (column, row) counts from 0 at the top-left corner.
+//
+// It takes one of two forms, which answer every question alike, to the byte:
+// - dense: one contiguous buffer, rows top-down, 3 * Width bytes a row without padding, each
+//   pixel stored as the bytes blue, green, red (the bitmap file's order);
+// - sparse (core/SparseSheet.h): only the points, sorted by column and row, for sheets whose
+//   buffer would be too large. Its memory follows the points, so a sheet may be as large as a
+//   header can name, 2147483647 x 2147483647.
+// A sheet of at most kDensePixels pixels is dense, a larger one sparse, and a resize across the
+// bound converts it. The bound: a dense sheet costs 3 bytes a pixel whatever it holds, a sparse
+// one 12 bytes a point (24 while a file's points are sorted in; bench/sparse-run), so beyond
+// 2^28 pixels (768 MiB) the buffer alone outweighs the 32 million points of any real dot plot
+// of that size, while up to it the buffer stays affordable and its direct addressing keeps
+// the measured speed of the dense draw, filter and writers at every density.
 //
 // Resizing keeps the pixels that still fit at their (column, row) and makes new area white;
 // a width or height of 0 leaves the sheet without pixels, and once both are non-zero again it
 // is entirely white. Reads outside yield kOutside; writes outside do nothing.
 class Sheet {
  public:
-  // The largest sheet we make: 2^30 pixels (3 GiB). Beyond it a sheet no longer fits the
-  // memory of the machines the program is meant for, nor the 32-bit size fields of a bitmap.
-  static constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 30;
+  static constexpr std::uint64_t kDensePixels = std::uint64_t{1} << 28;
   // Resolution of the start sheet, in pixels per metre (96 dpi).
   static constexpr std::int32_t kStartResolution = 3780;
 
@@ -33,15 +48,22 @@ class Sheet {
 
   std::int32_t Width() const { return width_; }
   std::int32_t Height() const { return height_; }
-  bool Empty() const { return data_ == nullptr; }
+  bool Empty() const { return width_ == 0 || height_ == 0; }
+  // Which form holds the pixels now. The raw accessors below are for dense sheets only; a
+  // sparse sheet lends its points through Sparse().
+  bool IsDense() const { return sparse_ == nullptr; }
+  SparseSheet& Sparse() { return *sparse_; }
+  const SparseSheet& Sparse() const { return *sparse_; }
+  // Holds the pixels in `form` from now on, through every resize (kAuto: by the rule above).
+  void ForceForm(SheetForm form);
   // Whether any pixel is not white.
   bool HasPoints() const;
   // Pixels per metre as a bitmap file should carry it: the start sheet's own value, 0 once
   // the sheet has been resized.
   std::int32_t Resolution() const { return resolution_; }
 
-  // Throws SheetSizeError when width x height cannot be a sheet: a negative side, or more
-  // than kMaxPixels pixels. 0 is a valid, empty size.
+  // Throws SheetSizeError when width x height cannot be a sheet: a negative side. 0 is a
+  // valid, empty size; what the memory cannot hold is found when the sheet is made.
   static void CheckSize(std::int64_t width, std::int64_t height);
 
   void SetWidth(std::int32_t width);
@@ -51,15 +73,32 @@ class Sheet {
 
   Colour Pixel(std::int32_t column, std::int32_t row) const {
     if (!Inside(column, row)) return kOutside;
+    if (sparse_)
+      return sparse_->Pixel(static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row));
     return Decode(At(column, row));
   }
   // Stores the low 24 bits of value.
   void SetPixel(std::int32_t column, std::int32_t row, Colour value) {
-    if (Inside(column, row)) Encode(At(column, row), value);
+    if (!Inside(column, row)) return;
+    if (sparse_) {
+      sparse_->Set(static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row), value);
+    } else {
+      Encode(At(column, row), value);
+    }
+  }
+  // Plots a point as drawing does: a white pixel takes `value`, any other the low 24 bits of
+  // its value plus `value`.
+  void AddPixel(std::int32_t column, std::int32_t row, Colour value) {
+    if (!Inside(column, row)) return;
+    if (sparse_) {
+      sparse_->Add(static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row), value);
+    } else {
+      std::uint8_t* p = At(column, row);
+      Encode(p, IsWhite(p) ? value : Decode(p) + value);
+    }
   }
   bool Inside(std::int32_t column, std::int32_t row) const {
-    return data_ != nullptr &&
-           static_cast<std::uint32_t>(column) < static_cast<std::uint32_t>(width_) &&
+    return static_cast<std::uint32_t>(column) < static_cast<std::uint32_t>(width_) &&
            static_cast<std::uint32_t>(row) < static_cast<std::uint32_t>(height_);
   }
 
@@ -70,12 +109,16 @@ class Sheet {
   template <typename Visit>
   void ForEachPointIn(std::int32_t first_column, std::int32_t last_column, std::int32_t first_row,
                       std::int32_t last_row, Visit&& visit) const {
-    if (data_ == nullptr) return;
+    if (Empty()) return;
     if (first_column < 0) first_column = 0;
     if (first_row < 0) first_row = 0;
     if (last_column > width_) last_column = width_;
     if (last_row > height_) last_row = height_;
-    if (first_column >= last_column) return;
+    if (first_column >= last_column || first_row >= last_row) return;
+    if (sparse_) {
+      sparse_->ForEachPointIn(first_column, last_column, first_row, last_row, visit);
+      return;
+    }
     for (std::int32_t row = first_row; row < last_row; ++row) {
       const std::uint8_t* pixels = Row(row);
       ForEachPoint(pixels, first_column, last_column, [&](std::int32_t column) {
@@ -84,7 +127,7 @@ class Sheet {
     }
   }
 
-  // Raw access for loops that bound rows and columns themselves.
+  // Raw access for loops that bound rows and columns themselves; dense sheets only.
   std::uint8_t* Data() { return data_; }
   const std::uint8_t* Data() const { return data_; }
   std::size_t RowBytes() const { return static_cast<std::size_t>(width_) * 3; }
@@ -111,14 +154,19 @@ class Sheet {
     return data_ + static_cast<std::size_t>(row) * RowBytes() +
            static_cast<std::size_t>(column) * 3;
   }
+  bool WantsDense(std::int64_t width, std::int64_t height) const;
   void Reshape(std::int32_t width, std::int32_t height);
+  void MakeSparse(std::int32_t width, std::int32_t height);
+  void MakeDense(std::int32_t width, std::int32_t height);
   void Release();
 
   std::int32_t width_ = 0;
   std::int32_t height_ = 0;
   std::int32_t resolution_ = kStartResolution;
   std::uint8_t* data_ = nullptr;
-  std::size_t capacity_ = 0;  // bytes mapped at data_
+  std::size_t capacity_ = 0;             // bytes mapped at data_
+  std::unique_ptr<SparseSheet> sparse_;  // set while the sheet is sparse
+  SheetForm form_ = SheetForm::kAuto;
 };
 
 }  // namespace corview

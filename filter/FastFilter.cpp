@@ -10,6 +10,7 @@
 #include "core/PointScan.h"
 #include "filter/Filter.h"
 #include "filter/FilterBands.h"
+#include "filter/SparseFilter.h"
 
 // How the fast filter gets the result of the column-by-column scan from a sweep over rows.
 //
@@ -388,6 +389,11 @@ void FilterSheet(Sheet& sheet, FilterMode mode, std::int32_t min_length) {
 void FilterSheetInBands(Sheet& sheet, FilterMode mode, std::int32_t min_length,
                         std::int32_t band_columns) {
   if (sheet.Empty() || min_length <= 1) return;
+  if (!sheet.IsDense()) {
+    FilterSparsePoints(sheet.Sparse().Points(), sheet.Width(), sheet.Height(), mode, min_length);
+    sheet.Sparse().DropWhite();
+    return;
+  }
   const bool swept = mode == FilterMode::kTolerant
                          ? SweepSheet<TolerantSweep>(sheet, min_length, std::max(band_columns, 1))
                          : SweepSheet<StrictSweep>(sheet, min_length, std::max(band_columns, 1));

@@ -23,9 +23,10 @@ enum class FilterMode {
 //
 //   if (sheet.HasPoints()) FilterSheet(sheet, mode, StrToInt(edit2_text));
 //
-// FilterSheet is the one to call. FilterSheetReference gives the identical sheet by walking
-// every run step by step through Sheet::Pixel, column by column; it is kept as the yardstick
-// for the tests and the benchmark, and is several times slower.
+// FilterSheet is the one to call; on a sparse sheet it hands the points to FilterSparsePoints
+// (filter/SparseFilter.h) and drops those it erased. FilterSheetReference gives the identical sheet
+// by walking every run step by step through Sheet::Pixel, column by column; it is kept as the
+// yardstick for the tests and the benchmark, and is several times slower.
 void FilterSheet(Sheet& sheet, FilterMode mode, std::int32_t min_length);
 void FilterSheetReference(Sheet& sheet, FilterMode mode, std::int32_t min_length);
 

@@ -37,10 +37,7 @@ class LoggingView : public corview::DrawView {
   }
   void SetImageHeight(std::int32_t height) override {
     log += "IH:" + std::to_string(height) + '\n';
-    if (width_ >= 0 && height >= 0 &&
-        static_cast<std::uint64_t>(width_) * static_cast<std::uint64_t>(height) <=
-            Sheet::kMaxPixels &&
-        std::int64_t{width_} * height > kMaxFuzzPixels) {
+    if (width_ >= 0 && height >= 0 && std::int64_t{width_} * height > kMaxFuzzPixels) {
       throw TooBigToFuzz{};
     }
   }
@@ -128,9 +125,7 @@ Outcome ModelDraw(std::string_view data, ModelSheet& sheet, Colour colour) {
   if (!corview::TryStrToInt(height_text, height)) return {out.log, ConvertMessage(height_text)};
   out.log += "IH:" + std::to_string(height) + '\n';
   const std::int64_t pixels = std::int64_t{width} * height;
-  if (width < 0 || height < 0 || pixels > static_cast<std::int64_t>(Sheet::kMaxPixels)) {
-    return {out.log, "size"};
-  }
+  if (width < 0 || height < 0) return {out.log, "size"};
   if (pixels > kMaxFuzzPixels) return {out.log, "too big to fuzz"};
   sheet.Resize(width, height);
   out.log += "S\n";

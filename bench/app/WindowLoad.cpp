@@ -39,10 +39,9 @@ const char* IconName(MessageIcon icon) {
 
 std::uint64_t PointsOnSheet(const Sheet& sheet) {
   std::uint64_t points = 0;
-  const std::uint8_t* p = sheet.Data();
-  const std::uint64_t bytes = std::uint64_t{sheet.RowBytes()} * std::uint64_t(sheet.Height());
-  for (std::uint64_t i = 0; i + 2 < bytes; i += 3) points += (p[i] & p[i + 1] & p[i + 2]) != 0xFF;
-  return sheet.Empty() ? 0 : points;
+  sheet.ForEachPointIn(0, sheet.Width(), 0, sheet.Height(),
+                       [&](std::int32_t, std::int32_t, Colour) { ++points; });
+  return points;
 }
 
 class Steps {
@@ -115,8 +114,11 @@ int Run(int argc, char** argv) {
   });
   check(Drawn && dialogs.messages.empty(), "the file was drawn without a box");
   const Sheet& sheet = form.Image1->Picture();
-  const std::uint64_t sheet_bytes = std::uint64_t{sheet.RowBytes()} * std::uint64_t(sheet.Height());
   const std::uint64_t points = PointsOnSheet(sheet);
+  // What the sheet holds: its buffer, or its points.
+  const std::uint64_t sheet_bytes =
+      sheet.IsDense() ? std::uint64_t{sheet.RowBytes()} * std::uint64_t(sheet.Height())
+                      : points * sizeof(SparsePoint);
 
   int clicks = 0;
   steps.Run("zoom in to the largest factor", [&] {

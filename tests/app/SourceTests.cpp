@@ -45,9 +45,8 @@ const DrawCase kDraws[] = {
      "'' ist kein g\xFCltiger Integerwert.", "app_tests", 1, {5, 3}, {5, 3}, true},
     {"trailing blank in a point", nullptr, "5\r\n3\r\n1,1\r\n2 ,2\r\n",
      "'2 ' ist kein g\xFCltiger Integerwert.", "app_tests", 1, {5, 3}, {5, 3}, true},
-    {"header beyond the largest sheet", nullptr, "100000\r\n100000\r\n1,1\r\n",
-     "Das Bild ist mit 100000 x 100000 Pixeln zu gro\xDF (h\xF6" "chstens 1073741824 Pixel)",
-     "app_tests", 1, {100000, 100000}, {100, 80}, false},
+    {"a grid larger than any buffer", nullptr, "100000\r\n100000\r\n1,1\r\n", "", "", 1,
+     {100000, 100000}, {100000, 100000}, true},
     {"negative width", nullptr, "-5\r\n80\r\n1,1\r\n",
      "Ung\xFCltige Bildgr\xF6\xDF" "e -5 x 80.", "app_tests", 1, {0, 80}, {100, 80}, false},
     // Drawn.

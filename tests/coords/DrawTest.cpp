@@ -207,14 +207,15 @@ const DrawCase kDrawCases[] = {
      1,
      1,
      {}},
-    {"too many pixels",
-     "100000\r\n100000\r\n1,1",
-     "width '100000' | height '100000' | reset | image width 100000 | image height 100000",
-     "Das Bild ist mit 100000 x 100000 Pixeln zu gro\xDF (h\xF6"
-     "chstens 1073741824 Pixel)",
-     1,
-     1,
-     {}},
+    // A grid larger than any buffer: the sheet holds its points only.
+    {"ten billion pixels",
+     "100000\r\n100000\r\n1,1\r\n100000,100000",
+     "width '100000' | height '100000' | reset | image width 100000 | image height 100000 | "
+     "bottom",
+     "",
+     100000,
+     100000,
+     {{99999, 0, kRed}, {0, 99999, kRed}}},
     {"zero size",
      "0\r\n0\r\n1,1",
      "width '0' | height '0' | reset | image width 0 | image height 0 | bottom",
@@ -290,9 +291,9 @@ TEST(DrawCoordFile, SheetTooLargeForMemoryIsRefused) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer needs more address space than the test allows";
 #endif
-  // 30000 x 30000 is within the pixel limit but needs 2.7 GB; the child may have 512 MiB.
+  // 16000 x 16000 is a dense sheet of 768 MB; the child may have 512 MiB.
   TempFolder folder;
-  const std::string path = folder.Write("in.cor", "30000\r\n30000\r\n1,1");
+  const std::string path = folder.Write("in.cor", "16000\r\n16000\r\n1,1");
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -302,7 +303,7 @@ TEST(DrawCoordFile, SheetTooLargeForMemoryIsRefused) {
     RecordingView view;
     const std::string error = Draw(path, sheet, kRed, view);
     const bool refused =
-        error == "Zu wenig Arbeitsspeicher f\xFCr ein Bild von 30000 x 30000 Pixeln" &&
+        error == "Zu wenig Arbeitsspeicher f\xFCr ein Bild von 16000 x 16000 Pixeln" &&
         sheet == Sheet() && view.events.find("bottom") == std::string::npos;
     _exit(refused ? 0 : 1);
   }

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -82,12 +85,12 @@ TEST(Sheet, SizesThatCannotBeASheetChangeNothing) {
   sheet.SetSize(2, 2);
   sheet.SetPixel(1, 1, 7);
   const Sheet before = sheet;
-  const std::int32_t kBad[][2] = {{-1, 5}, {5, -1}, {INT32_MAX, INT32_MAX}, {65536, 16385}};
+  const std::int32_t kBad[][2] = {{-1, 5}, {5, -1}, {INT32_MIN, INT32_MAX}};
   for (const auto& s : kBad) {
     EXPECT_THROW(sheet.SetSize(s[0], s[1]), SheetSizeError) << s[0] << " x " << s[1];
     EXPECT_TRUE(sheet == before);
   }
-  EXPECT_NO_THROW(Sheet::CheckSize(65536, 16384));
+  EXPECT_NO_THROW(Sheet::CheckSize(INT32_MAX, INT32_MAX));
   EXPECT_NO_THROW(Sheet::CheckSize(0, INT32_MAX));
 }
 
@@ -134,6 +137,37 @@ TEST(Sheet, PointsOfARectangleComeRowByRowEachFromTheLeft) {
   }
   sheet.SetSize(0, 0);
   EXPECT_FALSE(sheet.HasPoints());
+}
+
+// A dense sheet that takes another width moves its rows within its one buffer: a sheet of
+// 192 MB becomes one column narrower and then wider again in an address space of 320 MiB,
+// where a second buffer beside the first would not fit.
+TEST(Sheet, AnotherWidthNeedsNoSecondBuffer) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs more address space than the test allows";
+#endif
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit limit{std::size_t{320} << 20, std::size_t{320} << 20};
+    setrlimit(RLIMIT_AS, &limit);
+    bool kept = false;
+    try {
+      Sheet sheet;
+      sheet.SetSize(8000, 8000);
+      sheet.SetPixel(7998, 7999, 5);
+      sheet.SetPixel(7999, 0, 6);
+      sheet.SetWidth(7999);
+      sheet.SetWidth(8001);
+      kept = sheet.Pixel(7998, 7999) == 5 && sheet.Pixel(7999, 0) == kWhite &&
+             sheet.Pixel(8000, 7999) == kWhite;
+    } catch (const SheetSizeError&) {
+    }
+    _exit(kept ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 }  // namespace

@@ -58,6 +58,8 @@ struct HostileCase {
   std::int32_t height;
   std::vector<Point> points;
   std::uint64_t line = 0;  // the point line corbatch names, 0 for none
+  // What corbatch says of its --bmp where the draw goes well but the bitmap cannot be written.
+  std::string bitmap_message = {};
 };
 
 std::function<std::string(const TempFolder&)> File(std::string bytes) {
@@ -115,10 +117,19 @@ const HostileCase kCases[] = {
      "Ung\xFCltige Bildgr\xF6\xDF"
      "e -1 x 2",
      "-1", "2", 3, 2, kEarlierPoints},
-    {"header of 2147483647 x 2147483647", File("2147483647\n2147483647\n1,1\n"),
-     "Das Bild ist mit 2147483647 x 2147483647 Pixeln zu gro\xDF (h\xF6"
-     "chstens 1073741824 Pixel)",
-     "2147483647", "2147483647", 3, 2, kEarlierPoints},
+    // The largest grid draws; its bitmap cannot be written, so corbatch writes neither file.
+    {"header of 2147483647 x 2147483647",
+     File("2147483647\n2147483647\n1,1\n"),
+     "",
+     "2147483647",
+     "2147483647",
+     2147483647,
+     2147483647,
+     {{2, 0, kRed}, {0, 1, kRed}, {0, 2147483646, kRed}},
+     0,
+     "Das Bild ist mit 2147483647 x 2147483647 Pixeln zu gro\xDF f\xFCr eine Bitmap-Datei "
+     "(h\xF6"
+     "chstens 4294967295 Bytes)"},
     // Nothing of the line is kept: the header texts stay those of the earlier drawing.
     {"a single line of 100 MB",
      [](const TempFolder& folder) { return WriteLongLine(folder, "", k100MB, '7'); }, kLine1TooLong,
@@ -190,15 +201,18 @@ TEST(HostileInput, CorbatchShowsTheMessageAndWritesNothing) {
     const std::vector<std::string> args = {path, "--cor", folder.Path("out.cor"), "--bmp",
                                            folder.Path("out.bmp")};
     const int code = BatchMain(args, out, err);
-    if (c.message.empty()) {
+    const std::string& message = c.bitmap_message.empty() ? c.message : c.bitmap_message;
+    if (message.empty()) {
       EXPECT_EQ(code, 0);
       EXPECT_EQ(err.str(), "");
       continue;
     }
     EXPECT_EQ(code, 1);
-    const std::string where = c.line == 0 ? path : path + ":" + std::to_string(c.line);
+    const std::string where = !c.bitmap_message.empty() ? folder.Path("out.bmp")
+                              : c.line == 0             ? path
+                                                        : path + ":" + std::to_string(c.line);
     EXPECT_EQ(err.str(), "corbatch: " + ForTerminal(where) + ": " +
-                             ForTerminal(Cp1252ToUtf8(ShownMessage(c.message))) + "\n");
+                             ForTerminal(Cp1252ToUtf8(ShownMessage(message))) + "\n");
     EXPECT_EQ(folder.Names(), names_before);
   }
 }

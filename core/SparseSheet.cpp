@@ -1,0 +1,394 @@
+#include "core/SparseSheet.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <utility>
+
+#include "core/Errors.h"
+#include "core/Numbers.h"
+#include "core/Os.h"
+
+namespace corview {
+namespace {
+
+// Up to this many logged writes are placed one by one with a search each; more are sorted
+// and merged with the points in one pass.
+constexpr std::size_t kFoldOneByOne = 8;
+// Rounds of rows for ForEachPointIn hold about this many points.
+constexpr std::size_t kRoundPoints = std::size_t{1} << 20;
+// Every logged write and every point costs 12 bytes, and folding the log into earlier points
+// takes up to twice the bytes of both (the merged points beside the old ones).
+constexpr std::size_t kFoldBytesPerPoint = 2 * sizeof(SparsePoint);
+
+std::uint64_t Key(std::uint32_t column, std::uint32_t row) {
+  return std::uint64_t{column} << 32 | row;
+}
+std::uint64_t Key(const SparsePoint& p) { return Key(p.column, p.row); }
+bool ByKey(const SparsePoint& a, const SparsePoint& b) { return Key(a) < Key(b); }
+
+[[noreturn]] void ThrowOutOfMemory(std::size_t points) {
+  throw SheetSizeError(
+      "Zu wenig Arbeitsspeicher f\xFC"
+      "r mehr als " +
+      IntToStr(static_cast<std::int64_t>(points)) + " Punkte");
+}
+
+// The pixel's value after a logged write.
+std::uint32_t Apply(std::uint32_t value, std::uint32_t word) {
+  if ((word & 0x80000000) == 0) return word;
+  const std::uint32_t colour = word & kWhite;
+  return value == kWhite ? colour : (value + colour) & kWhite;
+}
+
+// The first index in [from, size) whose key is not below `key`: galloping from `from`, as the
+// sought point usually lies close by.
+std::size_t LowerBoundFrom(const SparsePoint* points, std::size_t from, std::size_t size,
+                           std::uint64_t key) {
+  std::size_t step = 1;
+  std::size_t low = from;
+  std::size_t high = from;
+  while (high < size && Key(points[high]) < key) {
+    low = high + 1;
+    high = std::min(size, high + step);
+    step *= 2;
+  }
+  return static_cast<std::size_t>(
+      std::lower_bound(points + low, points + high, key,
+                       [](const SparsePoint& p, std::uint64_t k) { return Key(p) < k; }) -
+      points);
+}
+
+// Sorts points[0, n) by their key's bits below `shift`, the bits above being equal: an
+// in-place most-significant-digit radix sort (American flag sort), 11 bits a level, each
+// bucket then sorted on the next bits. It needs no second buffer: the first level moves every
+// point once, and the buckets below it are small enough for the cache.
+template <typename KeyOf>
+void FlagSort(SparsePoint* points, std::size_t n, int shift, const KeyOf& key) {
+  if (n < 64 || shift == 0) {
+    std::sort(points, points + n,
+              [&key](const SparsePoint& a, const SparsePoint& b) { return key(a) < key(b); });
+    return;
+  }
+  // Fewer buckets for fewer points, so that a small bucket is not mostly empty counters.
+  const int bits = std::min({11, shift, std::max(2, static_cast<int>(std::bit_width(n)) - 4)});
+  shift -= bits;
+  const std::uint64_t mask = (std::uint64_t{1} << bits) - 1;
+  const auto digit = [&](const SparsePoint& p) {
+    return static_cast<std::size_t>((key(p) >> shift) & mask);
+  };
+  std::vector<std::size_t> heads(std::size_t{1} << bits, 0);
+  for (std::size_t i = 0; i < n; ++i) ++heads[digit(points[i])];
+  std::vector<std::size_t> ends(heads.size());
+  std::size_t sum = 0;
+  for (std::size_t b = 0; b < heads.size(); ++b) {
+    sum += std::exchange(heads[b], sum);
+    ends[b] = sum;
+  }
+  const std::vector<std::size_t> starts = heads;
+  for (std::size_t b = 0; b < heads.size(); ++b) {
+    while (heads[b] < ends[b]) {
+      SparsePoint moving = points[heads[b]];
+      for (std::size_t d = digit(moving); d != b; d = digit(moving)) {
+        std::swap(moving, points[heads[d]++]);
+      }
+      points[heads[b]++] = moving;
+    }
+  }
+  for (std::size_t b = 0; b < heads.size(); ++b) {
+    if (ends[b] - starts[b] > 1) FlagSort(points + starts[b], ends[b] - starts[b], shift, key);
+  }
+}
+
+// Sorts by (column, row), not keeping the order of equal keys, in place.
+void SortByKey(PointArray& points) {
+  std::uint32_t columns = 0;
+  std::uint32_t rows = 0;
+  for (const SparsePoint& p : points) {
+    columns |= p.column;
+    rows |= p.row;
+  }
+  const int row_bits = std::bit_width(rows);
+  const auto key = [row_bits](const SparsePoint& p) {
+    return std::uint64_t{p.column} << row_bits | p.row;
+  };
+  FlagSort(points.Data(), points.Size(), row_bits + std::bit_width(columns), key);
+}
+
+}  // namespace
+
+// --- PointArray ---
+
+PointArray::~PointArray() { Release(); }
+
+PointArray::PointArray(const PointArray& other) { *this = other; }
+
+PointArray& PointArray::operator=(const PointArray& other) {
+  if (this == &other) return *this;
+  Release();
+  if (other.size_ > 0) {
+    if (!Reserve(other.size_)) ThrowOutOfMemory(other.size_);
+    std::memcpy(data_, other.data_, other.size_ * sizeof(SparsePoint));
+    size_ = other.size_;
+  }
+  return *this;
+}
+
+PointArray::PointArray(PointArray&& other) noexcept { *this = std::move(other); }
+
+PointArray& PointArray::operator=(PointArray&& other) noexcept {
+  if (this == &other) return *this;
+  Release();
+  data_ = std::exchange(other.data_, nullptr);
+  size_ = std::exchange(other.size_, 0);
+  capacity_ = std::exchange(other.capacity_, 0);
+  mapped_ = std::exchange(other.mapped_, 0);
+  return *this;
+}
+
+bool PointArray::Reserve(std::size_t count) {
+  if (count <= capacity_) return true;
+  if (count > SIZE_MAX / sizeof(SparsePoint)) return false;
+  const std::size_t bytes = count * sizeof(SparsePoint);
+  void* p = data_ == nullptr ? os::MapMemory(bytes) : os::RemapMemory(data_, mapped_, bytes);
+  if (p == nullptr) return false;
+  data_ = static_cast<SparsePoint*>(p);
+  mapped_ = os::MappedSize(bytes);
+  capacity_ = mapped_ / sizeof(SparsePoint);
+  return true;
+}
+
+void PointArray::Release() {
+  os::UnmapMemory(data_, mapped_);
+  data_ = nullptr;
+  size_ = capacity_ = mapped_ = 0;
+}
+
+// --- SparseSheet ---
+
+void SparseSheet::GrowLog() {
+  if (limit_ == 0) limit_ = std::max<std::size_t>(os::PhysicalMemory() / kFoldBytesPerPoint, 1);
+  std::size_t held = points_.Size() + log_.Size();
+  if (held >= limit_ && log_.Size() > 0) {
+    // Writes to the same pixel, and erased points, take no room once folded in.
+    Fold();
+    DropWhite();
+    held = points_.Size();
+  }
+  if (held >= limit_) ThrowOutOfMemory(held);
+  const std::size_t allowed = log_.Size() + (limit_ - held);
+  const std::size_t wanted = std::max<std::size_t>(log_.Size() * 2, 4096);
+  if (!log_.Reserve(std::min(wanted, allowed))) ThrowOutOfMemory(held);
+  log_room_ = std::min(log_.Capacity(), allowed);
+}
+
+void SparseSheet::Fold() const {
+  if (log_.Size() == 0) return;
+  if (log_.Size() <= kFoldOneByOne) {
+    for (const SparsePoint& write : log_) FoldOne(write);
+    log_.Truncate(0);
+  } else {
+    FoldSorted();
+  }
+  log_ordered_ = false;
+  log_room_ = 0;
+}
+
+std::size_t SparseSheet::Find(std::uint32_t column, std::uint32_t row) const {
+  return static_cast<std::size_t>(
+      std::lower_bound(points_.begin(), points_.end(), Key(column, row),
+                       [](const SparsePoint& p, std::uint64_t k) { return Key(p) < k; }) -
+      points_.begin());
+}
+
+void SparseSheet::FoldOne(const SparsePoint& write) const {
+  const std::size_t i = Find(write.column, write.row);
+  if (i < points_.Size() && points_[i].column == write.column && points_[i].row == write.row) {
+    const std::uint32_t before = points_[i].colour;
+    const std::uint32_t after = Apply(before, write.colour);
+    white_ += (after == kWhite ? 1 : 0) - (before == kWhite ? 1 : 0);
+    points_[i].colour = after;
+    return;
+  }
+  const std::uint32_t value = Apply(kWhite, write.colour);
+  if (value == kWhite) return;
+  if (!points_.Reserve(points_.Size() + 1)) ThrowOutOfMemory(points_.Size());
+  points_.Append(SparsePoint{});
+  std::memmove(points_.Data() + i + 1, points_.Data() + i,
+               (points_.Size() - 1 - i) * sizeof(SparsePoint));
+  points_[i] = {write.column, write.row, value};
+}
+
+void SparseSheet::FoldSorted() const {
+  if (log_ordered_) {
+    std::stable_sort(log_.begin(), log_.end(), ByKey);
+  } else {
+    SortByKey(log_);
+  }
+  const SparsePoint* writes = log_.Data();
+  const std::size_t count = log_.Size();
+  // The value of the pixel of writes[j] after the writes to it from j on, which end at `next`.
+  const auto fold_run = [writes, count](std::size_t j, std::uint32_t value, std::size_t& next) {
+    const std::uint64_t key = Key(writes[j]);
+    for (; j < count && Key(writes[j]) == key; ++j) value = Apply(value, writes[j].colour);
+    next = j;
+    return value;
+  };
+  if (points_.Size() == 0) {
+    // Folded in place: a pixel's points never outnumber its writes.
+    std::size_t out = 0;
+    for (std::size_t j = 0; j < count;) {
+      const SparsePoint first = writes[j];
+      const std::uint32_t value = fold_run(j, kWhite, j);
+      if (value != kWhite) log_[out++] = {first.column, first.row, value};
+    }
+    log_.Truncate(out);
+    points_ = std::move(log_);
+    white_ = 0;
+    return;
+  }
+  PointArray merged;
+  if (!merged.Reserve(points_.Size() + count)) ThrowOutOfMemory(points_.Size() + count);
+  std::size_t i = 0;
+  for (std::size_t j = 0; j < count;) {
+    const std::uint64_t key = Key(writes[j]);
+    for (; i < points_.Size() && Key(points_[i]) < key; ++i) {
+      if (points_[i].colour != kWhite) merged.Append(points_[i]);
+    }
+    std::uint32_t value = kWhite;
+    if (i < points_.Size() && Key(points_[i]) == key) value = points_[i++].colour;
+    const SparsePoint first = writes[j];
+    value = fold_run(j, value, j);
+    if (value != kWhite) merged.Append({first.column, first.row, value});
+  }
+  for (; i < points_.Size(); ++i) {
+    if (points_[i].colour != kWhite) merged.Append(points_[i]);
+  }
+  points_ = std::move(merged);
+  white_ = 0;
+  log_.Release();
+}
+
+Colour SparseSheet::Pixel(std::uint32_t column, std::uint32_t row) const {
+  Fold();
+  const std::size_t i = Find(column, row);
+  if (i < points_.Size() && points_[i].column == column && points_[i].row == row) {
+    return points_[i].colour;
+  }
+  return kWhite;
+}
+
+bool SparseSheet::HasPoints() const { return Count() > 0; }
+
+std::size_t SparseSheet::Count() const {
+  Fold();
+  return points_.Size() - white_;
+}
+
+std::span<SparsePoint> SparseSheet::Points() {
+  Fold();
+  if (white_ > 0) DropWhite();
+  return {points_.Data(), points_.Size()};
+}
+
+std::span<const SparsePoint> SparseSheet::Points() const {
+  return const_cast<SparseSheet*>(this)->Points();
+}
+
+void SparseSheet::DropWhite() {
+  Fold();
+  const SparsePoint* end = std::remove_if(points_.begin(), points_.end(),
+                                          [](const SparsePoint& p) { return p.colour == kWhite; });
+  points_.Truncate(static_cast<std::size_t>(end - points_.begin()));
+  white_ = 0;
+}
+
+void SparseSheet::Adopt(PointArray&& points) {
+  Clear();
+  points_ = std::move(points);
+  SortByKey(points_);
+}
+
+void SparseSheet::Crop(std::int32_t width, std::int32_t height) {
+  Fold();
+  const auto columns = static_cast<std::uint32_t>(width);
+  const auto rows = static_cast<std::uint32_t>(height);
+  points_.Truncate(Find(columns, 0));
+  const SparsePoint* end =
+      std::remove_if(points_.begin(), points_.end(),
+                     [rows](const SparsePoint& p) { return p.row >= rows || p.colour == kWhite; });
+  points_.Truncate(static_cast<std::size_t>(end - points_.begin()));
+  white_ = 0;
+}
+
+void SparseSheet::Clear() {
+  points_.Release();
+  log_.Release();
+  white_ = 0;
+  log_ordered_ = false;
+  log_room_ = 0;
+}
+
+bool operator==(const SparseSheet& a, const SparseSheet& b) {
+  const std::span<const SparsePoint> x = a.Points();
+  const std::span<const SparsePoint> y = b.Points();
+  return x.size() == y.size() &&
+         std::equal(x.begin(), x.end(), y.begin(), [](const SparsePoint& p, const SparsePoint& q) {
+           return p.column == q.column && p.row == q.row && p.colour == q.colour;
+         });
+}
+
+// --- RowWindows ---
+
+SparseSheet::RowWindows::RowWindows(const SparseSheet& sheet, std::int32_t first_column,
+                                    std::int32_t last_column, std::int32_t first_row,
+                                    std::int32_t last_row)
+    : next_row_(first_row), last_row_(last_row), rows_per_round_(1) {
+  const std::span<const SparsePoint> points = sheet.Points();
+  points_ = points.data();
+  const std::size_t size = points.size();
+  if (first_column >= last_column || first_row >= last_row) {
+    next_row_ = last_row_;
+    return;
+  }
+  const auto top = static_cast<std::uint32_t>(first_row);
+  const auto bottom = static_cast<std::uint32_t>(last_row);
+  std::size_t total = 0;
+  std::size_t at =
+      LowerBoundFrom(points_, 0, size, Key(static_cast<std::uint32_t>(first_column), top));
+  while (at < size && points_[at].column < static_cast<std::uint32_t>(last_column)) {
+    const std::uint32_t column = points_[at].column;
+    if (points_[at].row < top) {
+      at = LowerBoundFrom(points_, at, size, Key(column, top));
+      continue;
+    }
+    const std::size_t end = LowerBoundFrom(points_, at, size, Key(column, bottom));
+    if (at < end) columns_.push_back({at, end});
+    total += end - at;
+    at = LowerBoundFrom(points_, end, size, Key(column + 1, top));
+  }
+  const std::int64_t rows = last_row_ - next_row_;
+  rows_per_round_ = total <= kRoundPoints
+                        ? rows
+                        : std::max<std::int64_t>(1, rows * static_cast<std::int64_t>(kRoundPoints) /
+                                                        static_cast<std::int64_t>(total));
+}
+
+bool SparseSheet::RowWindows::NextRound(std::vector<SparsePoint>& round) {
+  round.clear();
+  if (columns_.empty() || next_row_ >= last_row_) return false;
+  const std::int64_t round_end = std::min(next_row_ + rows_per_round_, last_row_);
+  for (Cursor& cursor : columns_) {
+    for (; cursor.at < cursor.end && points_[cursor.at].row < round_end; ++cursor.at) {
+      round.push_back(points_[cursor.at]);
+    }
+  }
+  std::erase_if(columns_, [](const Cursor& c) { return c.at == c.end; });
+  std::sort(round.begin(), round.end(), [](const SparsePoint& a, const SparsePoint& b) {
+    return Key(a.row, a.column) < Key(b.row, b.column);
+  });
+  next_row_ = round_end;
+  return true;
+}
+
+}  // namespace corview
