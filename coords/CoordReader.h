@@ -25,6 +25,7 @@
 //   Colours      a point adds the drawing colour to its pixel (32-bit sum, low 24 bits
 //                kept); a white pixel takes the colour as it is (coords/Draw)
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -43,6 +44,35 @@ struct PointTexts {
 // with every further comma left out (gathered in `scratch` then, so the texts live as long as
 // the line and `scratch`). No comma: the whole line is x and y is empty. Nothing is trimmed.
 PointTexts SplitPointLine(std::string_view line, std::string& scratch);
+
+// Nearly every line of a real file is two plain numbers and a comma, with its line end, whole
+// in the reader's buffer: those are read there in one pass, without a scan for the line end.
+// Anything else (blanks, signs, hex, more commas, more than nine digits, errors, a line at the
+// end of the buffer) goes through the full rules.
+//
+// Returns the bytes the line takes, line end (LF or CR LF) included, or 0 when it is no such
+// line or may not lie whole in `bytes`. It looks at 21 bytes at most.
+inline std::size_t ReadBufferedPlainPoint(std::string_view bytes, std::int32_t& x,
+                                          std::int32_t& y) {
+  if (bytes.size() < 21) return 0;
+  const char* p = bytes.data();
+  // Up to nine digits; a tenth is a reason to leave the line to the full rules.
+  const auto digits = [&p](std::int32_t& value) {
+    std::uint32_t number = 0;
+    int count = 0;
+    for (std::uint32_t digit;
+         count < 10 && (digit = static_cast<unsigned char>(p[count]) - 48u) <= 9; ++count) {
+      number = number * 10 + digit;
+    }
+    p += count;
+    value = static_cast<std::int32_t>(number);
+    return count >= 1 && count <= 9;
+  };
+  if (!digits(x) || *p++ != ',' || !digits(y)) return 0;
+  if (*p == '\r') ++p;
+  if (*p != '\n') return 0;
+  return static_cast<std::size_t>(p + 1 - bytes.data());
+}
 
 // The whole-number conversion of a field, with a shortcut for plain digits, which is what
 // nearly every field of a real file holds.

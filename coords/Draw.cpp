@@ -13,34 +13,6 @@
 namespace corview {
 namespace {
 
-// Nearly every line of a real file is two plain numbers and a comma, with its line end, whole
-// in the reader's buffer: those are read there in one pass, without a scan for the line end.
-// Anything else (blanks, signs, hex, more commas, more than nine digits, errors, a line at the
-// end of the buffer) goes through the full rules.
-//
-// Returns the bytes the line takes, line end (LF or CR LF) included, or 0 when it is no such
-// line or may not lie whole in `bytes`. It looks at 21 bytes at most.
-std::size_t ReadBufferedPlainPoint(std::string_view bytes, std::int32_t& x, std::int32_t& y) {
-  if (bytes.size() < 21) return 0;
-  const char* p = bytes.data();
-  // Up to nine digits; a tenth is a reason to leave the line to the full rules.
-  const auto digits = [&p](std::int32_t& value) {
-    std::uint32_t number = 0;
-    int count = 0;
-    for (std::uint32_t digit;
-         count < 10 && (digit = static_cast<unsigned char>(p[count]) - 48u) <= 9; ++count) {
-      number = number * 10 + digit;
-    }
-    p += count;
-    value = static_cast<std::int32_t>(number);
-    return count >= 1 && count <= 9;
-  };
-  if (!digits(x) || *p++ != ',' || !digits(y)) return 0;
-  if (*p == '\r') ++p;
-  if (*p != '\n') return 0;
-  return static_cast<std::size_t>(p + 1 - bytes.data());
-}
-
 // Plots every point line in file order. On a large sheet nearly every pixel's read misses
 // the cache, and its address takes a walk of the page tables first: the points are read a block
 // at a time into a list of pixel addresses, then plotted in a tight loop that fetches the pixel

@@ -126,6 +126,9 @@ void Overview::Build(const Sheet& sheet) {
   Clear();
   built_ = true;
   if (sheet.Empty()) return;
+  // A sheet that holds only its points takes in the writes it has pending at its first read;
+  // that read happens here, before a second thread reads beside this one.
+  static_cast<void>(sheet.HasPoints());
   width_ = sheet.Width();
   height_ = sheet.Height();
 
