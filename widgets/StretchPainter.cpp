@@ -55,23 +55,34 @@ QImage StretchPainter::Paint(const Sheet& sheet, QSize image, QRect exposed) {
   const auto end_column =
       static_cast<std::int32_t>((left + width - 1) * sheet_width / image_width + 1);
 
+  // The sheet rows likewise. One walk over the whole rectangle: a sheet that holds only its
+  // points then finds the points of each column once, not once for every row it shows.
+  const auto first_row = static_cast<std::int32_t>(top * sheet_height / image_height);
+  const auto end_row =
+      static_cast<std::int32_t>((top + height - 1) * sheet_height / image_height + 1);
+  sheet.ForEachPointIn(
+      first_column, end_column, first_row, end_row,
+      [&](std::int32_t column, std::int32_t row, Colour colour) {
+        // The first exposed image row of the row's block; none where the image leaves it out.
+        const std::int64_t y =
+            std::max<std::int64_t>(FirstShowing(row, sheet_height, image_height) - top, 0);
+        const std::int64_t y_end =
+            FirstShowing(std::int64_t{row} + 1, sheet_height, image_height) - top;
+        if (y >= y_end || y >= height) return;
+        std::uint32_t* out = pixels_.data() + y * width;
+        const std::int64_t from =
+            std::max<std::int64_t>(FirstShowing(column, sheet_width, image_width) - left, 0);
+        const std::int64_t to = std::min(
+            FirstShowing(std::int64_t{column} + 1, sheet_width, image_width) - left, width);
+        if (from < to) std::fill(out + from, out + to, Rgb32(colour));
+      });
+  // Each shown sheet row is painted in the first image row of its block; the rest copy it.
   std::int64_t y = 0;
   while (y < height) {
     const std::int64_t row = (top + y) * sheet_height / image_height;
-    // The image rows that show this sheet row end where the next sheet row begins.
     const std::int64_t block_end =
         std::min(FirstShowing(row + 1, sheet_height, image_height) - top, height);
-    std::uint32_t* out = pixels_.data() + y * width;
-    const auto sheet_row = static_cast<std::int32_t>(row);
-    sheet.ForEachPointIn(
-        first_column, end_column, sheet_row, sheet_row + 1,
-        [&](std::int32_t column, std::int32_t, Colour colour) {
-          const std::int64_t from =
-              std::max<std::int64_t>(FirstShowing(column, sheet_width, image_width) - left, 0);
-          const std::int64_t to = std::min(
-              FirstShowing(std::int64_t{column} + 1, sheet_width, image_width) - left, width);
-          if (from < to) std::fill(out + from, out + to, Rgb32(colour));
-        });
+    const std::uint32_t* out = pixels_.data() + y * width;
     for (std::int64_t copy = y + 1; copy < block_end; ++copy) {
       std::memcpy(pixels_.data() + copy * width, out,
                   static_cast<std::size_t>(width) * sizeof(std::uint32_t));
