@@ -31,6 +31,7 @@
 #include <string_view>
 
 #include "core/Numbers.h"
+#include "core/TextReader.h"
 
 namespace corview {
 
@@ -88,6 +89,19 @@ inline std::int32_t ConvertField(std::string_view text) {
     return static_cast<std::int32_t>(value);
   }
   return StrToInt(text);
+}
+
+// Reads the next point line of `file` and converts its fields, y before x, as the draw does:
+// a plain line straight from the reader's buffer, any other by the full rules (`scratch` holds
+// the y text of a line with further commas). Throws ConvertError or the reader's errors.
+inline void ReadPoint(TextReader& file, std::string& scratch, std::int32_t& x, std::int32_t& y) {
+  if (const std::size_t taken = ReadBufferedPlainPoint(file.Buffered(), x, y); taken != 0) {
+    file.SkipLine(taken);
+    return;
+  }
+  const PointTexts texts = SplitPointLine(file.ReadLine(), scratch);
+  y = ConvertField(texts.y);
+  x = ConvertField(texts.x);
 }
 
 }  // namespace corview

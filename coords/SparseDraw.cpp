@@ -14,13 +14,7 @@ void PlotSparsePoints(TextReader& file, Sheet& sheet, Colour colour, std::int32_
   std::string scratch;
   do {
     std::int32_t x, y;
-    if (const std::size_t taken = ReadBufferedPlainPoint(file.Buffered(), x, y); taken != 0) {
-      file.SkipLine(taken);
-    } else {
-      const PointTexts texts = SplitPointLine(file.ReadLine(), scratch);
-      y = ConvertField(texts.y);
-      x = ConvertField(texts.x);
-    }
+    ReadPoint(file, scratch, x, y);
     const SheetPosition at = GridToSheet(x, y, grid_height);
     // A point outside the sheet reads as not white and its write does nothing.
     if (static_cast<std::uint64_t>(at.column) < columns &&
