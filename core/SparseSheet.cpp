@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <atomic>
 #include <cstring>
+#include <exception>
+#include <functional>
+#include <thread>
 #include <utility>
 
 #include "core/Errors.h"
@@ -98,6 +102,171 @@ void FlagSort(SparsePoint* points, std::size_t n, int shift, const KeyOf& key) {
   for (std::size_t b = 0; b < heads.size(); ++b) {
     if (ends[b] - starts[b] > 1) FlagSort(points + starts[b], ends[b] - starts[b], shift, key);
   }
+}
+
+// Large logs are sorted through a second array: one pass counts the points of each band (the
+// keys' top bits), a second spreads them into their bands in write order, and each band, small
+// enough for the cache, is then sorted there by a least-significant-digit radix sort, on two
+// threads. Every step is stable, so writes to one pixel keep their order. The second array
+// costs as many bytes as the log, within the fold's budget (kFoldBytesPerPoint); without it the
+// log is sorted in place, moving each point to a random place in the whole array, which on
+// 10^8 points took five times longer.
+constexpr std::size_t kSpreadPoints = std::size_t{1} << 16;
+// A band holds about this many points (768 KiB, with its scratch copy within the cache).
+constexpr std::size_t kBandPoints = std::size_t{1} << 16;
+// A band of more points than this (points crowded into a few columns) is sorted in place.
+constexpr std::size_t kLargestRadixBand = std::size_t{1} << 22;
+// Below this many points a second thread costs more than it saves.
+constexpr std::size_t kTwoThreadPoints = std::size_t{1} << 20;
+
+class BandLayout {
+ public:
+  explicit BandLayout(const PointArray& points) {
+    std::uint32_t columns = 0;
+    std::uint32_t rows = 0;
+    for (const SparsePoint& p : points) {
+      columns |= p.column;
+      rows |= p.row;
+    }
+    row_bits_ = std::bit_width(rows);
+    const int key_bits = row_bits_ + std::bit_width(columns);
+    const int band_bits = std::min(
+        {key_bits, 16, static_cast<int>(std::bit_width(points.Size() / kBandPoints))});
+    shift_ = key_bits - band_bits;
+    bands_ = std::size_t{1} << band_bits;
+  }
+  std::size_t Bands() const { return bands_; }
+  // Bits of the key below the band's.
+  int BandBits() const { return shift_; }
+  std::uint64_t Key(const SparsePoint& p) const {
+    return std::uint64_t{p.column} << row_bits_ | p.row;
+  }
+  std::size_t Band(const SparsePoint& p) const { return static_cast<std::size_t>(Key(p) >> shift_); }
+
+ private:
+  int row_bits_ = 0;
+  int shift_ = 0;
+  std::size_t bands_ = 1;
+};
+
+// Sorts band[0, n) by the key's low `bits` bits, stably, through `scratch` (room for n);
+// `counts` is the digits' counters, kept between calls.
+template <typename KeyOf>
+void RadixSortBand(SparsePoint* band, std::size_t n, SparsePoint* scratch, int bits,
+                   const KeyOf& key, std::vector<std::size_t>& counts) {
+  constexpr int kMaxDigitBits = 11;
+  const int passes = (bits + kMaxDigitBits - 1) / kMaxDigitBits;
+  if (passes == 0 || n < 2) return;
+  const int digit_bits = (bits + passes - 1) / passes;
+  const std::size_t buckets = std::size_t{1} << digit_bits;
+  const std::uint64_t mask = buckets - 1;
+  counts.assign(static_cast<std::size_t>(passes) * buckets, 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint64_t k = key(band[i]);
+    for (int pass = 0; pass < passes; ++pass) {
+      ++counts[static_cast<std::size_t>(pass) * buckets + ((k >> (pass * digit_bits)) & mask)];
+    }
+  }
+  SparsePoint* from = band;
+  SparsePoint* to = scratch;
+  for (int pass = 0; pass < passes; ++pass) {
+    std::size_t* count = counts.data() + static_cast<std::size_t>(pass) * buckets;
+    const int shift = pass * digit_bits;
+    // A digit that all points share moves nothing.
+    if (count[(key(from[0]) >> shift) & mask] == n) continue;
+    std::size_t sum = 0;
+    for (std::size_t b = 0; b < buckets; ++b) sum += std::exchange(count[b], sum);
+    for (std::size_t i = 0; i < n; ++i) {
+      to[count[(key(from[i]) >> shift) & mask]++] = from[i];
+    }
+    std::swap(from, to);
+  }
+  if (from != band) std::memcpy(band, from, n * sizeof(SparsePoint));
+}
+
+// Sorts `log` by (column, row), keeping the order of the writes to one pixel, and then lets
+// `fold_band(band, size)` shorten each band in place to what it returns. False, and the log as
+// it was, when the second array cannot be had.
+template <typename FoldBand>
+bool SortInBands(PointArray& log, bool stable, const FoldBand& fold_band) {
+  const BandLayout layout(log);
+  const std::size_t n = log.Size();
+  const std::size_t bands = layout.Bands();
+  std::vector<std::size_t> starts(bands + 1, 0);
+  for (const SparsePoint& p : log) ++starts[layout.Band(p) + 1];
+  std::size_t largest = 0;
+  for (std::size_t b = 1; b <= bands; ++b) {
+    largest = std::max(largest, starts[b]);
+    starts[b] += starts[b - 1];
+  }
+  PointArray spread;
+  if (!spread.Reserve(n)) return false;
+  spread.Resize(n);
+  {
+    std::vector<std::size_t> next(starts.begin(), starts.end() - 1);
+    SparsePoint* out = spread.Data();
+    for (const SparsePoint& p : log) out[next[layout.Band(p)]++] = p;
+  }
+  log.Release();
+
+  const auto key = [&layout](const SparsePoint& p) { return layout.Key(p); };
+  std::vector<std::size_t> kept(bands);
+  std::atomic<std::size_t> next_band{0};
+  struct Worker {
+    std::vector<SparsePoint> scratch;
+    std::vector<std::size_t> counts;
+    std::exception_ptr failure;
+  };
+  const auto work = [&](Worker& worker) {
+    try {
+      for (std::size_t b; (b = next_band.fetch_add(1)) < bands;) {
+        SparsePoint* band = spread.Data() + starts[b];
+        const std::size_t size = starts[b + 1] - starts[b];
+        if (size <= kLargestRadixBand) {
+          RadixSortBand(band, size, worker.scratch.data(), layout.BandBits(), key,
+                        worker.counts);
+        } else if (stable) {
+          std::stable_sort(band, band + size, [&key](const SparsePoint& a, const SparsePoint& c) {
+            return key(a) < key(c);
+          });
+        } else {
+          FlagSort(band, size, layout.BandBits(), key);
+        }
+        kept[b] = fold_band(band, size);
+      }
+    } catch (...) {
+      worker.failure = std::current_exception();
+      next_band = bands;
+    }
+  };
+  const std::size_t scratch = std::min(largest, kLargestRadixBand);
+  Worker workers[2];
+  workers[0].scratch.resize(scratch);
+  std::thread second;
+  if (n >= kTwoThreadPoints && bands > 1 && std::thread::hardware_concurrency() >= 2) {
+    try {
+      workers[1].scratch.resize(scratch);
+      second = std::thread(work, std::ref(workers[1]));
+    } catch (...) {
+      // No second thread to be had: the first sorts every band.
+    }
+  }
+  work(workers[0]);
+  if (second.joinable()) second.join();
+  for (const Worker& worker : workers) {
+    if (worker.failure) std::rethrow_exception(worker.failure);
+  }
+
+  std::size_t out = 0;
+  for (std::size_t b = 0; b < bands; ++b) {
+    if (out != starts[b]) {
+      std::memmove(spread.Data() + out, spread.Data() + starts[b], kept[b] * sizeof(SparsePoint));
+    }
+    out += kept[b];
+  }
+  spread.Truncate(out);
+  log = std::move(spread);
+  return true;
 }
 
 // Sorts by (column, row), not keeping the order of equal keys, in place.
@@ -220,29 +389,40 @@ void SparseSheet::FoldOne(const SparsePoint& write) const {
 }
 
 void SparseSheet::FoldSorted() const {
-  if (log_ordered_) {
-    std::stable_sort(log_.begin(), log_.end(), ByKey);
-  } else {
-    SortByKey(log_);
-  }
-  const SparsePoint* writes = log_.Data();
-  const std::size_t count = log_.Size();
   // The value of the pixel of writes[j] after the writes to it from j on, which end at `next`.
-  const auto fold_run = [writes, count](std::size_t j, std::uint32_t value, std::size_t& next) {
+  const auto fold_run = [](const SparsePoint* writes, std::size_t count, std::size_t j,
+                           std::uint32_t value, std::size_t& next) {
     const std::uint64_t key = Key(writes[j]);
     for (; j < count && Key(writes[j]) == key; ++j) value = Apply(value, writes[j].colour);
     next = j;
     return value;
   };
-  if (points_.Size() == 0) {
-    // Folded in place: a pixel's points never outnumber its writes.
+  // Folded in place onto a white sheet: a pixel's points never outnumber its writes.
+  const auto fold_onto_white = [&fold_run](SparsePoint* writes, std::size_t count) {
     std::size_t out = 0;
     for (std::size_t j = 0; j < count;) {
       const SparsePoint first = writes[j];
-      const std::uint32_t value = fold_run(j, kWhite, j);
-      if (value != kWhite) log_[out++] = {first.column, first.row, value};
+      const std::uint32_t value = fold_run(writes, count, j, kWhite, j);
+      if (value != kWhite) writes[out++] = {first.column, first.row, value};
     }
-    log_.Truncate(out);
+    return out;
+  };
+  const bool onto_white = points_.Size() == 0;
+  bool sorted = false;
+  if (log_.Size() >= kSpreadPoints) {
+    sorted = onto_white ? SortInBands(log_, log_ordered_, fold_onto_white)
+                        : SortInBands(log_, log_ordered_,
+                                      [](const SparsePoint*, std::size_t size) { return size; });
+  }
+  if (!sorted && log_ordered_) {
+    std::stable_sort(log_.begin(), log_.end(), ByKey);
+  } else if (!sorted) {
+    SortByKey(log_);
+  }
+  const SparsePoint* writes = log_.Data();
+  const std::size_t count = log_.Size();
+  if (onto_white) {
+    if (!sorted) log_.Truncate(fold_onto_white(log_.Data(), count));
     points_ = std::move(log_);
     white_ = 0;
     return;
@@ -258,7 +438,7 @@ void SparseSheet::FoldSorted() const {
     std::uint32_t value = kWhite;
     if (i < points_.Size() && Key(points_[i]) == key) value = points_[i++].colour;
     const SparsePoint first = writes[j];
-    value = fold_run(j, value, j);
+    value = fold_run(writes, count, j, value, j);
     if (value != kWhite) merged.Append({first.column, first.row, value});
   }
   for (; i < points_.Size(); ++i) {
