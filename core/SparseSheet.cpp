@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <exception>
-#include <functional>
+#include <new>
 #include <thread>
 #include <utility>
 
@@ -104,18 +104,27 @@ void FlagSort(SparsePoint* points, std::size_t n, int shift, const KeyOf& key) {
   }
 }
 
-// Large logs are sorted through a second array: one pass counts the points of each band (the
-// keys' top bits), a second spreads them into their bands in write order, and each band, small
-// enough for the cache, is then sorted there by a least-significant-digit radix sort, on two
-// threads. Every step is stable, so writes to one pixel keep their order. The second array
-// costs as many bytes as the log, within the fold's budget (kFoldBytesPerPoint); without it the
-// log is sorted in place, moving each point to a random place in the whole array, which on
-// 10^8 points took five times longer.
+// Large logs are sorted in two steps that need little memory beside the log. First each chunk
+// of the log is spread by band (the top bits of the keys) through a chunk-sized scratch array
+// and copied back, in place. Then each band, gathered from every chunk, is sorted in the cache
+// by a least-significant-digit radix sort, folded and appended to the result, and the log's
+// pages that every band has left are given back as it goes, so that the result mostly takes the
+// pages the log frees. Every step is stable, so the writes to one pixel keep their order; both
+// steps run on two threads, the appends in band order. Sorting the whole log in place instead
+// moves each point to a random place in the whole array, and a second array as large as the
+// log costs as much again in fresh pages: both took longer on 10^8 points.
 constexpr std::size_t kSpreadPoints = std::size_t{1} << 16;
 // A band holds about this many points (768 KiB, with its scratch copy within the cache).
 constexpr std::size_t kBandPoints = std::size_t{1} << 16;
-// A band of more points than this (points crowded into a few columns) is sorted in place.
-constexpr std::size_t kLargestRadixBand = std::size_t{1} << 22;
+// Bands of more points than this (points crowded into a few columns) leave the log to be sorted
+// in place.
+constexpr std::size_t kLargestBand = std::size_t{1} << 20;
+// 24 MiB of points, the first step's scratch.
+constexpr std::size_t kChunkPoints = std::size_t{1} << 21;
+// The log's left pages are given back after every this many bands.
+constexpr std::size_t kReleaseBands = 16;
+// The log is given back in steps of this many bytes.
+constexpr std::size_t kPageBytes = 4096;
 // Below this many points a second thread costs more than it saves.
 constexpr std::size_t kTwoThreadPoints = std::size_t{1} << 20;
 
@@ -184,88 +193,127 @@ void RadixSortBand(SparsePoint* band, std::size_t n, SparsePoint* scratch, int b
   if (from != band) std::memcpy(band, from, n * sizeof(SparsePoint));
 }
 
-// Sorts `log` by (column, row), keeping the order of the writes to one pixel, and then lets
-// `fold_band(band, size)` shorten each band in place to what it returns. False, and the log as
-// it was, when the second array cannot be had.
-template <typename FoldBand>
-bool SortInBands(PointArray& log, bool stable, const FoldBand& fold_band) {
-  const BandLayout layout(log);
-  const std::size_t n = log.Size();
-  const std::size_t bands = layout.Bands();
-  std::vector<std::size_t> starts(bands + 1, 0);
-  for (const SparsePoint& p : log) ++starts[layout.Band(p) + 1];
-  std::size_t largest = 0;
-  for (std::size_t b = 1; b <= bands; ++b) {
-    largest = std::max(largest, starts[b]);
-    starts[b] += starts[b - 1];
-  }
-  PointArray spread;
-  if (!spread.Reserve(n)) return false;
-  spread.Resize(n);
-  {
-    std::vector<std::size_t> next(starts.begin(), starts.end() - 1);
-    SparsePoint* out = spread.Data();
-    for (const SparsePoint& p : log) out[next[layout.Band(p)]++] = p;
-  }
-  log.Release();
-
-  const auto key = [&layout](const SparsePoint& p) { return layout.Key(p); };
-  std::vector<std::size_t> kept(bands);
-  std::atomic<std::size_t> next_band{0};
-  struct Worker {
-    std::vector<SparsePoint> scratch;
-    std::vector<std::size_t> counts;
-    std::exception_ptr failure;
-  };
-  const auto work = [&](Worker& worker) {
-    try {
-      for (std::size_t b; (b = next_band.fetch_add(1)) < bands;) {
-        SparsePoint* band = spread.Data() + starts[b];
-        const std::size_t size = starts[b + 1] - starts[b];
-        if (size <= kLargestRadixBand) {
-          RadixSortBand(band, size, worker.scratch.data(), layout.BandBits(), key,
-                        worker.counts);
-        } else if (stable) {
-          std::stable_sort(band, band + size, [&key](const SparsePoint& a, const SparsePoint& c) {
-            return key(a) < key(c);
-          });
-        } else {
-          FlagSort(band, size, layout.BandBits(), key);
-        }
-        kept[b] = fold_band(band, size);
-      }
-    } catch (...) {
-      worker.failure = std::current_exception();
-      next_band = bands;
-    }
-  };
-  const std::size_t scratch = std::min(largest, kLargestRadixBand);
-  Worker workers[2];
-  workers[0].scratch.resize(scratch);
+// Runs work(worker) on the first worker, and on the second on a thread of its own where the
+// work is large enough for one and a thread can be had. Exceptions are the caller's.
+template <typename Worker, typename Work>
+void OnTwoThreads(bool large, Worker (&workers)[2], const Work& work) {
   std::thread second;
-  if (n >= kTwoThreadPoints && bands > 1 && std::thread::hardware_concurrency() >= 2) {
+  if (large && std::thread::hardware_concurrency() >= 2) {
     try {
-      workers[1].scratch.resize(scratch);
-      second = std::thread(work, std::ref(workers[1]));
+      second = std::thread([&] { work(workers[1]); });
     } catch (...) {
-      // No second thread to be had: the first sorts every band.
+      // No second thread to be had: the first does all the work.
     }
   }
   work(workers[0]);
   if (second.joinable()) second.join();
-  for (const Worker& worker : workers) {
-    if (worker.failure) std::rethrow_exception(worker.failure);
+}
+
+// Sorts `log` by (column, row), keeping the order of the writes to one pixel, and lets
+// `fold_band(band, size)` shorten each sorted band in place to the size it returns. False when
+// the memory for it cannot be had or the points crowd into too few bands; the log then still
+// holds the same writes, with those to one pixel in their order.
+template <typename FoldBand>
+bool SortInBands(PointArray& log, const FoldBand& fold_band) {
+  const BandLayout layout(log);
+  const std::size_t n = log.Size();
+  const std::size_t bands = layout.Bands();
+  const std::size_t chunks = (n + kChunkPoints - 1) / kChunkPoints;
+  const bool large = n >= kTwoThreadPoints;
+  const auto key = [&layout](const SparsePoint& p) { return layout.Key(p); };
+  struct Worker {
+    std::vector<SparsePoint> scratch;
+    std::vector<std::size_t> counts;
+  };
+  Worker workers[2];
+  PointArray result;
+  // pieces[c * (bands + 1) + b]: where band b starts in chunk c, from the chunk's start.
+  std::vector<std::size_t> pieces;
+  std::vector<std::size_t> band_sizes(bands, 0);
+  try {
+    if (!result.Reserve(n)) return false;
+    pieces.resize(chunks * (bands + 1));
+    for (Worker& worker : workers) {
+      worker.scratch.resize(std::min(n, kChunkPoints));
+      worker.counts.reserve(6 << 11);  // the radix sort's counters for 62 bits
+      if (!large) break;
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
   }
 
-  std::size_t out = 0;
-  for (std::size_t b = 0; b < bands; ++b) {
-    if (out != starts[b]) {
-      std::memmove(spread.Data() + out, spread.Data() + starts[b], kept[b] * sizeof(SparsePoint));
+  std::atomic<std::size_t> next{0};
+  OnTwoThreads(large, workers, [&](Worker& worker) {
+    for (std::size_t c; (c = next.fetch_add(1)) < chunks;) {
+      SparsePoint* chunk = log.Data() + c * kChunkPoints;
+      const std::size_t size = std::min(kChunkPoints, n - c * kChunkPoints);
+      std::size_t* starts = pieces.data() + c * (bands + 1);
+      for (std::size_t i = 0; i < size; ++i) ++starts[layout.Band(chunk[i]) + 1];
+      for (std::size_t b = 1; b <= bands; ++b) starts[b] += starts[b - 1];
+      SparsePoint* spread = worker.scratch.data();
+      for (std::size_t i = 0; i < size; ++i) spread[starts[layout.Band(chunk[i])]++] = chunk[i];
+      std::memcpy(chunk, spread, size * sizeof(SparsePoint));
+      // The spread moved each band's start to its end.
+      std::memmove(starts + 1, starts, bands * sizeof(std::size_t));
+      starts[0] = 0;
     }
-    out += kept[b];
+  });
+  std::size_t largest = 0;
+  for (std::size_t c = 0; c < chunks; ++c) {
+    const std::size_t* starts = pieces.data() + c * (bands + 1);
+    for (std::size_t b = 0; b < bands; ++b) band_sizes[b] += starts[b + 1] - starts[b];
   }
-  spread.Truncate(out);
-  log = std::move(spread);
+  for (const std::size_t size : band_sizes) largest = std::max(largest, size);
+  if (largest > kLargestBand) return false;
+  try {
+    for (Worker& worker : workers) {
+      if (worker.scratch.size() < 2 * largest) worker.scratch.resize(2 * largest);
+      if (!large) break;
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+
+  // From here on nothing fails: the log is consumed as the result grows.
+  next = 0;
+  std::atomic<std::size_t> appended{0};
+  std::size_t out = 0;
+  std::vector<std::size_t> released(chunks, 0);  // bytes given back from each chunk's start
+  OnTwoThreads(large, workers, [&](Worker& worker) {
+    for (std::size_t b; (b = next.fetch_add(1)) < bands;) {
+      SparsePoint* band = worker.scratch.data();
+      std::size_t size = 0;
+      for (std::size_t c = 0; c < chunks; ++c) {
+        const std::size_t* starts = pieces.data() + c * (bands + 1);
+        const std::size_t piece = starts[b + 1] - starts[b];
+        std::memcpy(band + size, log.Data() + c * kChunkPoints + starts[b],
+                    piece * sizeof(SparsePoint));
+        size += piece;
+      }
+      RadixSortBand(band, size, band + largest, layout.BandBits(), key, worker.counts);
+      const std::size_t kept = fold_band(band, size);
+      for (std::size_t seen; (seen = appended.load(std::memory_order_acquire)) != b;) {
+        appended.wait(seen, std::memory_order_acquire);
+      }
+      std::memcpy(result.Data() + out, band, kept * sizeof(SparsePoint));
+      out += kept;
+      if ((b + 1) % kReleaseBands == 0 && b + 1 < bands) {
+        for (std::size_t c = 0; c < chunks; ++c) {
+          // Whole pages only, so a page that a later band still reads is kept.
+          const std::size_t done =
+              pieces[c * (bands + 1) + b + 1] * sizeof(SparsePoint) / kPageBytes * kPageBytes;
+          auto* from = reinterpret_cast<unsigned char*>(log.Data() + c * kChunkPoints);
+          os::DiscardMemory(from + released[c], done - released[c]);
+          released[c] = done;
+        }
+      }
+      appended.store(b + 1, std::memory_order_release);
+      appended.notify_all();
+    }
+  });
+  log.Release();
+  result.Resize(out);
+  log = std::move(result);
   return true;
 }
 
@@ -410,9 +458,8 @@ void SparseSheet::FoldSorted() const {
   const bool onto_white = points_.Size() == 0;
   bool sorted = false;
   if (log_.Size() >= kSpreadPoints) {
-    sorted = onto_white ? SortInBands(log_, log_ordered_, fold_onto_white)
-                        : SortInBands(log_, log_ordered_,
-                                      [](const SparsePoint*, std::size_t size) { return size; });
+    sorted = onto_white ? SortInBands(log_, fold_onto_white)
+                        : SortInBands(log_, [](const SparsePoint*, std::size_t size) { return size; });
   }
   if (!sorted && log_ordered_) {
     std::stable_sort(log_.begin(), log_.end(), ByKey);
