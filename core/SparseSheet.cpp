@@ -1,8 +1,8 @@
 #include "core/SparseSheet.h"
 
 #include <algorithm>
-#include <bit>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -139,8 +139,8 @@ class BandLayout {
     }
     row_bits_ = std::bit_width(rows);
     const int key_bits = row_bits_ + std::bit_width(columns);
-    const int band_bits = std::min(
-        {key_bits, 16, static_cast<int>(std::bit_width(points.Size() / kBandPoints))});
+    const int band_bits =
+        std::min({key_bits, 16, static_cast<int>(std::bit_width(points.Size() / kBandPoints))});
     shift_ = key_bits - band_bits;
     bands_ = std::size_t{1} << band_bits;
   }
@@ -150,7 +150,9 @@ class BandLayout {
   std::uint64_t Key(const SparsePoint& p) const {
     return std::uint64_t{p.column} << row_bits_ | p.row;
   }
-  std::size_t Band(const SparsePoint& p) const { return static_cast<std::size_t>(Key(p) >> shift_); }
+  std::size_t Band(const SparsePoint& p) const {
+    return static_cast<std::size_t>(Key(p) >> shift_);
+  }
 
  private:
   int row_bits_ = 0;
@@ -458,8 +460,9 @@ void SparseSheet::FoldSorted() const {
   const bool onto_white = points_.Size() == 0;
   bool sorted = false;
   if (log_.Size() >= kSpreadPoints) {
-    sorted = onto_white ? SortInBands(log_, fold_onto_white)
-                        : SortInBands(log_, [](const SparsePoint*, std::size_t size) { return size; });
+    sorted = onto_white
+                 ? SortInBands(log_, fold_onto_white)
+                 : SortInBands(log_, [](const SparsePoint*, std::size_t size) { return size; });
   }
   if (!sorted && log_ordered_) {
     std::stable_sort(log_.begin(), log_.end(), ByKey);
