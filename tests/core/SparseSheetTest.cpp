@@ -126,6 +126,7 @@ TEST(SparseSheet, LargeLogsFoldAsTheWritesWentIn) {
       {"mixed writes onto points", 2000, 2000, 1500000, false, true},
       {"two columns", 2, 100000, 300000, false, false},
       {"one row", 100000, 1, 300000, false, true},
+      {"two pixels, over a million writes each", 1, 2, 2400000, false, false},
   };
   constexpr Colour kColours[] = {0x555555, 0xAAAAAA, kRed, kWhite, 7};
   for (const Case& c : kCases) {
