@@ -130,12 +130,16 @@ constexpr std::size_t kTwoThreadPoints = std::size_t{1} << 20;
 
 class BandLayout {
  public:
-  explicit BandLayout(const PointArray& points) {
-    std::uint32_t columns = 0;
-    std::uint32_t rows = 0;
-    for (const SparsePoint& p : points) {
-      columns |= p.column;
-      rows |= p.row;
+  // `columns` and `rows` bound the points' positions; 0 when they are not known.
+  BandLayout(const PointArray& points, std::uint32_t columns, std::uint32_t rows) {
+    if (columns > 0 && rows > 0) {
+      --columns;
+      --rows;
+    } else {
+      for (const SparsePoint& p : points) {
+        columns |= p.column;
+        rows |= p.row;
+      }
     }
     row_bits_ = std::bit_width(rows);
     const int key_bits = row_bits_ + std::bit_width(columns);
@@ -150,8 +154,9 @@ class BandLayout {
   std::uint64_t Key(const SparsePoint& p) const {
     return std::uint64_t{p.column} << row_bits_ | p.row;
   }
+  // Kept in range even for a position outside the bound, which only a caller's fault writes.
   std::size_t Band(const SparsePoint& p) const {
-    return static_cast<std::size_t>(Key(p) >> shift_);
+    return std::min(static_cast<std::size_t>(Key(p) >> shift_), bands_ - 1);
   }
 
  private:
@@ -216,8 +221,7 @@ void OnTwoThreads(bool large, Worker (&workers)[2], const Work& work) {
 // the memory for it cannot be had or the points crowd into too few bands; the log then still
 // holds the same writes, with those to one pixel in their order.
 template <typename FoldBand>
-bool SortInBands(PointArray& log, const FoldBand& fold_band) {
-  const BandLayout layout(log);
+bool SortInBands(PointArray& log, const BandLayout& layout, const FoldBand& fold_band) {
   const std::size_t n = log.Size();
   const std::size_t bands = layout.Bands();
   const std::size_t chunks = (n + kChunkPoints - 1) / kChunkPoints;
@@ -460,9 +464,10 @@ void SparseSheet::FoldSorted() const {
   const bool onto_white = points_.Size() == 0;
   bool sorted = false;
   if (log_.Size() >= kSpreadPoints) {
-    sorted = onto_white
-                 ? SortInBands(log_, fold_onto_white)
-                 : SortInBands(log_, [](const SparsePoint*, std::size_t size) { return size; });
+    const BandLayout layout(log_, columns_, rows_);
+    sorted = onto_white ? SortInBands(log_, layout, fold_onto_white)
+                        : SortInBands(log_, layout,
+                                      [](const SparsePoint*, std::size_t size) { return size; });
   }
   if (!sorted && log_ordered_) {
     std::stable_sort(log_.begin(), log_.end(), ByKey);
@@ -541,6 +546,7 @@ void SparseSheet::Adopt(PointArray&& points) {
 
 void SparseSheet::Crop(std::int32_t width, std::int32_t height) {
   Fold();
+  Bound(width, height);
   const auto columns = static_cast<std::uint32_t>(width);
   const auto rows = static_cast<std::uint32_t>(height);
   points_.Truncate(Find(columns, 0));
