@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/Sheet.h"
+#include "filter/Filter.h"
+
+namespace corview {
+
+// The filter on one bit a pixel: the points of each value a band holds become bit masks over
+// rows, and a run's steps along the rising diagonal become shifts and ANDs of those masks, 64
+// columns at a time. It pays where N is small and the sheet has few values; sheets of summed
+// values may have many, and then the band is left to the per-point sweeps (filter/FastFilter).
+class MaskSweep {
+ public:
+  // The largest N the masks take on, and the widest band they work in at a time.
+  static constexpr std::int32_t kMaxLength = 64;
+  static constexpr std::int32_t kBandColumns = 8192;
+
+  // min_length from 2 to kMaxLength; band_columns from 1 to kBandColumns. Throws
+  // std::bad_alloc when the masks cannot be had.
+  MaskSweep(Sheet& sheet, FilterMode mode, std::int32_t min_length, std::int32_t band_columns);
+  ~MaskSweep();
+  MaskSweep(const MaskSweep&) = delete;
+  MaskSweep& operator=(const MaskSweep&) = delete;
+
+  // Decides the points of columns [first, last), every band left of it done and every band
+  // right of it untouched, row by row from the bottom up. Returns -1 when the band is done, or
+  // the row from which upwards it is left undecided, every row below it done: the band holds
+  // more values than the masks are kept for.
+  std::int32_t SweepBand(std::int32_t first, std::int32_t last);
+
+ private:
+  class Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace corview
