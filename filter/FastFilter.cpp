@@ -2,6 +2,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -364,7 +365,7 @@ class StrictSweep {
 // the masks gave up.
 template <typename SweepKind>
 bool SweepSheet(Sheet& sheet, FilterMode mode, std::int32_t n, std::int32_t band_columns) {
-  const bool by_masks = n <= MaskSweep::kMaxLength;
+  const bool by_masks = MaskSweep::Pays(mode, n) && std::getenv("NOMASK") == nullptr;
   const std::int32_t band =
       std::min(sheet.Width(), by_masks ? std::min(band_columns, MaskSweep::kBandColumns)
                                        : band_columns);

@@ -18,22 +18,29 @@
 // row up may decide a row in any order, all of it at once.
 //
 // A run of value v from p: step k forward matches when one of (c + k, r - k),
-// (c + k + 1, r - k), (c + k, r - k - 1), (c + k + 1, r - k - 1) holds v. With pairs[y] the mask
-// of the columns x where (x, y) or (x + 1, y) holds v, that is bit c + k of
-// pairs[r - k] | pairs[r - k - 1]. Step k backward tests (c - k, r + k) and its left, lower and
-// lower left neighbours: bit c - k - 1 of pairs[r + k] | pairs[r + k + 1]. Strict steps test one
-// pixel: bit c + k of values[r - k], bit c - k of values[r + k]. So for the 64 points of a
-// word, forward[a] = the points whose first a - 1 forward steps match is forward[a - 1] ANDed
-// with one shifted word, and likewise backward[b]. The run through p reaches N exactly when
-// forward length + backward length - 1 >= N, that is when p is in forward[a] and in
-// backward[N + 1 - a] for some a; which is what the step-by-step scan finds, whose caps only
-// stop it once the answer is known.
+// (c + k + 1, r - k), (c + k, r - k - 1), (c + k + 1, r - k - 1) holds v, the 2 x 2 block whose
+// lower left pixel is (c + k, r - k). Step k backward tests (c - k, r + k) and its left, lower
+// and lower left neighbours, the block whose lower left pixel is (c - k - 1, r + k + 1). With
+// blocks[y] the mask of the columns x where the block with lower left pixel (x, y) holds v,
+// forward step k is bit c + k of blocks[r - k], backward step k bit c - k - 1 of
+// blocks[r + k + 1]. Strict steps test one pixel: bit c + k of points[r - k], bit c - k of
+// points[r + k]. So for the 64 points of a word, forward[a], the points whose first a - 1
+// forward steps match, is forward[a - 1] ANDed with one shifted word, and likewise backward[b].
+// The run through p reaches N exactly when forward length + backward length - 1 >= N, that is
+// when p is in forward[a] and in backward[N + 1 - a] for some a; which is what the step-by-step
+// scan finds, whose caps only stop it once the answer is known.
 //
 // Masks of the rows r - N .. r + N are kept, as a ring, for every value met in the band, over
-// the band and N + 1 columns either side. A row's masks are taken from the sheet once, N rows
-// before the row is decided: its columns in and right of the band are then untouched, its
-// columns left of the band final, as the runs want them. When the row is decided, its erased
-// points leave its masks, so that the rows above see it final.
+// the band and a margin of more than N columns either side. A row's points are taken from the
+// sheet once, N rows before the row is decided: its columns in and right of the band are then
+// untouched, its columns left of the band final, as the runs want them. When the row is
+// decided, its erased points leave its mask. blocks[y] is made from the untouched rows y and
+// y - 1 when row y - 1 is taken, for the forward runs of the rows below, and again from the
+// final rows once row y - 1 is decided, for the backward runs of the rows above.
+//
+// Below one point in 32 pixels the per-point sweeps are faster, as the masks cost about the
+// same whatever the density: every 256 rows the band counts its points (in one row of 16, as
+// the baseline processor has no instruction for it), and hands its rows above to them.
 
 namespace corview {
 namespace {
@@ -72,23 +79,34 @@ class MaskSweep::Impl {
     for (std::int32_t y = height_ - 1; y > height_ - 1 - n_; --y) {
       if (y >= 0 && !Enter(y)) return height_ - 1;
     }
+    std::int64_t points = 0;  // decided since the last look at the density
     for (std::int32_t r = height_ - 1; r >= 0; --r) {
       const std::int32_t entering = r - n_;
       if (entering >= 0) {
         if (!Enter(entering)) return r;
       } else {
-        for (std::size_t v = 0; v < count_; ++v) ClearRow(v, entering);
+        for (std::size_t v = 0; v < count_; ++v) {
+          ClearRow(v, entering);
+          if (tolerant_) Block(v, entering + 1);
+        }
       }
-      for (std::size_t v = 0; v < count_; ++v) Decide(v, r);
+      const bool count = r % 16 == 0;
+      for (std::size_t v = 0; v < count_; ++v) points += Decide(v, r, count);
+      if ((height_ - r) % kLookRows == 0) {
+        if (points * 32 * 16 < std::int64_t{kLookRows} * (last - first)) return r - 1;
+        points = 0;
+      }
     }
     return -1;
   }
 
  private:
+  static constexpr std::int32_t kLookRows = 256;
+
   struct Value {
     std::uint32_t key = 0;
     std::vector<std::uint64_t> points;  // the ring of rows: which pixels hold the value
-    std::vector<std::uint64_t> pairs;   // tolerant: which pixels or their right neighbours do
+    std::vector<std::uint64_t> blocks;  // tolerant: the 2 x 2 blocks that hold it
   };
 
   std::uint64_t* Row(std::vector<std::uint64_t>& ring, std::int32_t y) const {
@@ -98,7 +116,7 @@ class MaskSweep::Impl {
 
   void ClearRow(std::size_t v, std::int32_t y) {
     std::fill_n(Row(values_[v].points, y), words_, 0);
-    if (tolerant_) std::fill_n(Row(values_[v].pairs, y), words_, 0);
+    if (tolerant_) std::fill_n(Row(values_[v].blocks, y), words_, 0);
   }
 
   // Takes row y's masks from the sheet; false when the band holds more values than are kept.
@@ -123,7 +141,7 @@ class MaskSweep::Impl {
       }
     }
     if (tolerant_) {
-      for (std::size_t v = 0; v < count_; ++v) Pair(v, y);
+      for (std::size_t v = 0; v < count_; ++v) Block(v, y + 1);
     }
     return true;
   }
@@ -156,48 +174,51 @@ class MaskSweep::Impl {
     Value& value = values_[count_++];
     value.key = key;
     value.points.assign(ring_ * words_, 0);
-    if (tolerant_) value.pairs.assign(ring_ * words_, 0);
+    if (tolerant_) value.blocks.assign(ring_ * words_, 0);
   }
 
-  void Pair(std::size_t v, std::int32_t y) {
-    const std::uint64_t* points = Row(values_[v].points, y);
-    std::uint64_t* pairs = Row(values_[v].pairs, y);
+  // blocks[y] from the points of rows y and y - 1 as they stand.
+  void Block(std::size_t v, std::int32_t y) {
+    const std::uint64_t* lower = Row(values_[v].points, y);
+    const std::uint64_t* upper = Row(values_[v].points, y - 1);
+    std::uint64_t* blocks = Row(values_[v].blocks, y);
     for (std::size_t w = 0; w + 1 < words_; ++w) {
-      pairs[w] = points[w] | points[w] >> 1 | points[w + 1] << 63;
+      const std::uint64_t both = lower[w] | upper[w];
+      blocks[w] = both | both >> 1 | (lower[w + 1] | upper[w + 1]) << 63;
     }
-    pairs[words_ - 1] = points[words_ - 1] | points[words_ - 1] >> 1;
+    const std::uint64_t both = lower[words_ - 1] | upper[words_ - 1];
+    blocks[words_ - 1] = both | both >> 1;
   }
 
-  // The step masks of a word whose first bit is `at`: forward step a, backward step b.
-  std::uint64_t Forward(std::size_t v, std::int32_t r, std::int64_t at, std::int32_t a) {
+  // Decides the points of value v in row r; returns how many there were when `count` is set.
+  std::int64_t Decide(std::size_t v, std::int32_t r, bool count) {
     Value& value = values_[v];
-    if (!tolerant_) return Bits(Row(value.points, r - a), at + a);
-    return Bits(Row(value.pairs, r - a), at + a) | Bits(Row(value.pairs, r - a - 1), at + a);
-  }
-  std::uint64_t Backward(std::size_t v, std::int32_t r, std::int64_t at, std::int32_t b) {
-    Value& value = values_[v];
-    if (!tolerant_) return Bits(Row(value.points, r + b), at - b);
-    return Bits(Row(value.pairs, r + b), at - b - 1) |
-           Bits(Row(value.pairs, r + b + 1), at - b - 1);
-  }
-
-  void Decide(std::size_t v, std::int32_t r) {
-    std::uint64_t* points = Row(values_[v].points, r) + margin_ / 64;
+    std::uint64_t* points = Row(value.points, r) + margin_ / 64;
     std::uint8_t* row = data_ + r * stride_;
+    // The mask rows of forward step a and backward step b, and how far each is shifted.
+    std::vector<std::uint64_t>& steps = tolerant_ ? value.blocks : value.points;
+    const std::int32_t out = tolerant_ ? 1 : 0;
+    const std::uint64_t* ahead[kMaxLength];
+    const std::uint64_t* behind[kMaxLength];
+    for (std::int32_t k = 1; k < n_; ++k) {
+      ahead[k] = Row(steps, r - k);
+      behind[k] = Row(steps, r + k + out);
+    }
     const std::int32_t tail = (last_ - first_) % 64;
     const std::uint64_t last_word = tail == 0 ? ~std::uint64_t{0} : (std::uint64_t{1} << tail) - 1;
-    bool erased = false;
+    std::int64_t found = 0;
     for (std::int32_t w = 0; w < band_words_; ++w) {
       std::uint64_t here = points[w];
       if (w == band_words_ - 1) here &= last_word;
       if (here == 0) continue;
+      if (count) found += std::popcount(here);
       const std::int64_t at = std::int64_t{margin_} + 64 * std::int64_t{w};
       // forward[a]: the points whose forward length is at least a, for a up to `reached`.
       std::uint64_t forward[kMaxLength + 1];
       forward[1] = here;
       std::int32_t reached = 1;
       for (std::int32_t a = 1; a < n_; ++a) {
-        const std::uint64_t next = forward[a] & Forward(v, r, at, a);
+        const std::uint64_t next = forward[a] & Bits(ahead[a], at + a);
         if (next == 0) break;
         forward[a + 1] = next;
         reached = a + 1;
@@ -205,20 +226,20 @@ class MaskSweep::Impl {
       std::uint64_t keep = reached == n_ ? forward[n_] : 0;
       std::uint64_t backward = here & ~keep;
       for (std::int32_t b = 1; b < n_ && backward != 0; ++b) {
-        backward &= Backward(v, r, at, b);
+        backward &= Bits(behind[b], at - b - out);
         if (n_ - b <= reached) keep |= backward & forward[n_ - b];
         backward &= ~keep;
       }
       std::uint64_t gone = here & ~keep;
       if (gone == 0) continue;
       points[w] &= ~gone;
-      erased = true;
       for (; gone != 0; gone &= gone - 1) {
         const std::int32_t c = first_ + 64 * w + std::countr_zero(gone);
         Erase(row + std::ptrdiff_t{c} * 3);
       }
     }
-    if (erased && tolerant_) Pair(v, r);
+    if (tolerant_) Block(v, r + 1);
+    return found;
   }
 
   std::uint8_t* data_;

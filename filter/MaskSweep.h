@@ -18,6 +18,13 @@ class MaskSweep {
   static constexpr std::int32_t kMaxLength = 64;
   static constexpr std::int32_t kBandColumns = 8192;
 
+  // Whether the masks beat the per-point sweeps at this N. A strict step costs the masks one
+  // word for every point of a long line, where the per-point sweep counts the line once: from
+  // N = 20 or so on, that sweep is faster.
+  static bool Pays(FilterMode mode, std::int32_t min_length) {
+    return min_length <= (mode == FilterMode::kTolerant ? kMaxLength : 20);
+  }
+
   // min_length from 2 to kMaxLength; band_columns from 1 to kBandColumns. Throws
   // std::bad_alloc when the masks cannot be had.
   MaskSweep(Sheet& sheet, FilterMode mode, std::int32_t min_length, std::int32_t band_columns);

@@ -41,7 +41,7 @@ struct Density {
   double fill;  // share of pixels that hold a point
 };
 constexpr Density kDensities[] = {{"sparse", 0.01}, {"dense", 0.20}};
-constexpr const char* kLengths[] = {"5", "30"};
+constexpr const char* kLengths[] = {"5", "10", "16", "30"};
 
 // Seven points in ten on rising runs of 10 to 200 pixels that stray by a pixel now and then,
 // the rest noise, all in one colour; a few runs in a second colour.
