@@ -190,6 +190,20 @@ class MaskSweep::Impl {
     blocks[words_ - 1] = both | both >> 1;
   }
 
+  // The per-point strict sweep erases a short line only at its top, so the points of one that
+  // leaves its band to the right wait for it in place. A line too short is erased whole: its
+  // points down-left of (first, r) that are still there go with the point at the band's edge.
+  // Their marks left of the band may stay: the runs that would meet them stop at that point.
+  void EraseLineLeftOfBand(std::int32_t r, std::uint32_t key) {
+    for (std::int32_t c = first_ - 1, y = r + 1; c >= 0 && y < height_; --c, ++y) {
+      std::uint8_t* p = data_ + y * stride_ + std::ptrdiff_t{c} * 3;
+      if ((std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16) != key) {
+        return;
+      }
+      Erase(p);
+    }
+  }
+
   // Decides the points of value v in row r; returns how many there were when `count` is set.
   std::int64_t Decide(std::size_t v, std::int32_t r, bool count) {
     Value& value = values_[v];
@@ -232,6 +246,7 @@ class MaskSweep::Impl {
       }
       std::uint64_t gone = here & ~keep;
       if (gone == 0) continue;
+      if (w == 0 && (gone & 1) != 0 && !tolerant_) EraseLineLeftOfBand(r, value.key);
       points[w] &= ~gone;
       for (; gone != 0; gone &= gone - 1) {
         const std::int32_t c = first_ + 64 * w + std::countr_zero(gone);
