@@ -25,8 +25,8 @@ bool MarkPlain(const std::uint8_t* row, std::int32_t first, std::int32_t last,
   bool all_known = true;
   ForEachPoint(row, first, last, [&](std::int32_t c) {
     const std::uint8_t* p = row + std::ptrdiff_t{c} * 3;
-    const std::uint32_t key = std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 |
-                              std::uint32_t{p[2]} << 16;
+    const std::uint32_t key =
+        std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16;
     for (std::size_t i = 0; i < count; ++i) {
       if (keys[i] == key) {
         const std::int64_t at = bit + (c - first);
@@ -57,9 +57,9 @@ __attribute__((target("avx2"))) bool MarkVector(const std::uint8_t* row, std::in
                                                 std::int32_t last, const std::uint32_t* keys,
                                                 std::size_t count, std::uint64_t* const* masks,
                                                 std::int64_t bit) {
-  const __m256i widen = _mm256_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11,
-                                         -128, 0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10,
-                                         11, -128);
+  const __m256i widen =
+      _mm256_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128, 0, 1, 2, -128,
+                       3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128);
   const __m256i white = _mm256_set1_epi32(0x00FFFFFF);
   const __m256i ones = _mm256_set1_epi8(-1);
   __m256i wanted[kMaxMarkKeys];
@@ -72,8 +72,7 @@ __attribute__((target("avx2"))) bool MarkVector(const std::uint8_t* row, std::in
     const std::uint8_t* p = row + std::ptrdiff_t{c} * 3;
     __m256i all = ones;
     for (int i = 0; i < 6; ++i) {
-      all = _mm256_and_si256(all,
-                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * i)));
+      all = _mm256_and_si256(all, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * i)));
     }
     if (_mm256_testc_si256(all, ones)) continue;
     std::uint64_t found[kMaxMarkKeys] = {};

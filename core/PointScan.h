@@ -76,8 +76,8 @@ bool MarkValues(const std::uint8_t* row, std::int32_t first, std::int32_t last,
 
 namespace point_scan {
 
-// The forms of CollectPoints and MarkValues. kVector uses the processor's 256-bit integer instructions
-// (AVX2), chosen at the first call wherever the processor has them; kPlain is the
+// The forms of CollectPoints and MarkValues. kVector uses the processor's 256-bit integer
+// instructions (AVX2), chosen at the first call wherever the processor has them; kPlain is the
 // 64-bit word scan of ForEachPoint, which runs everywhere.
 enum class Form { kPlain, kVector };
 // The best form this processor runs.

@@ -2,7 +2,6 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -33,6 +32,11 @@
 // sheet's memory front to back once while the few rows a run reaches stay in the cache. So
 // is the same sweep over bands of columns taken from the left, which keeps the memory beside
 // the sheet to a fixed size on a sheet of any width.
+//
+// The same holds within one row: no run of a point reads its own row, so a row's points can be
+// decided in any order, all at once. Where N is small and a band holds few values, the sweep
+// does so on bit masks, 64 points at a time (filter/MaskSweep.cpp); the per-point sweeps below
+// take the rest, and a band from the row where the masks stop paying on.
 //
 // A second thread taking alternate rows was tried: it made sparse sheets 1.6 times slower and
 // dense ones no faster in strict mode; only dense tolerant sheets gained 1.2 times, at twice
@@ -326,7 +330,6 @@ class StrictSweep {
   }
 
  private:
-
   std::int32_t DownLeftOnSheet(std::int32_t c, std::int32_t r, Key key) const {
     std::int32_t length = 1;
     for (; length < n_ && c - length >= 0 && r + length < height_; ++length) {
@@ -365,10 +368,9 @@ class StrictSweep {
 // the masks gave up.
 template <typename SweepKind>
 bool SweepSheet(Sheet& sheet, FilterMode mode, std::int32_t n, std::int32_t band_columns) {
-  const bool by_masks = MaskSweep::Pays(mode, n) && std::getenv("NOMASK") == nullptr;
-  const std::int32_t band =
-      std::min(sheet.Width(), by_masks ? std::min(band_columns, MaskSweep::kBandColumns)
-                                       : band_columns);
+  const bool by_masks = MaskSweep::Pays(mode, n);
+  const std::int32_t band = std::min(
+      sheet.Width(), by_masks ? std::min(band_columns, MaskSweep::kBandColumns) : band_columns);
   std::unique_ptr<SweepKind> sweep;
   std::unique_ptr<MaskSweep> masks;
   try {

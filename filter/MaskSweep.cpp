@@ -110,8 +110,8 @@ class MaskSweep::Impl {
   };
 
   std::uint64_t* Row(std::vector<std::uint64_t>& ring, std::int32_t y) const {
-    return ring.data() + static_cast<std::size_t>(static_cast<std::uint32_t>(y) & (ring_ - 1)) *
-                             words_;
+    return ring.data() +
+           static_cast<std::size_t>(static_cast<std::uint32_t>(y) & (ring_ - 1)) * words_;
   }
 
   void ClearRow(std::size_t v, std::int32_t y) {
@@ -153,8 +153,8 @@ class MaskSweep::Impl {
     bool room = true;
     ForEachPoint(row, from, to, [&](std::int32_t c) {
       const std::uint8_t* p = row + std::ptrdiff_t{c} * 3;
-      const std::uint32_t key = std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 |
-                                std::uint32_t{p[2]} << 16;
+      const std::uint32_t key =
+          std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16;
       if (std::find(keys, keys + known, key) != keys + known) return;
       for (std::size_t v = known; v < count_; ++v) {
         if (values_[v].key == key) return;

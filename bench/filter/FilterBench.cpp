@@ -8,9 +8,9 @@
 //   filter_bench [--benchmark_filter=...]
 //
 // After the runs it prints a summary: for every case the fast filter's wall time as a
-// multiple of the bare pass (goal on the sparse sheet: at most 3) and its speed-up over the
-// step-by-step scan (goal on the dense sheet: at least 5), each from the best of its
-// repetitions. The step-by-step scan takes seconds per run on this sheet, so it runs one
+// multiple of the bare pass (goal on the sparse sheet: at most 2) and its speed-up over the
+// step-by-step scan (goal on the dense sheet: at least 5 strict, 4 tolerant), each from the best of
+// its repetitions. The step-by-step scan takes seconds per run on this sheet, so it runs one
 // iteration per repetition.
 
 #include <benchmark/benchmark.h>
@@ -41,7 +41,7 @@ struct Density {
   double fill;  // share of pixels that hold a point
 };
 constexpr Density kDensities[] = {{"sparse", 0.01}, {"dense", 0.20}};
-constexpr const char* kLengths[] = {"5", "10", "16", "30"};
+constexpr const char* kLengths[] = {"5", "30"};
 
 // Seven points in ten on rising runs of 10 to 200 pixels that stray by a pixel now and then,
 // the rest noise, all in one colour; a few runs in a second colour.

@@ -103,8 +103,10 @@ TEST(FilterDifferential, FastAndSparseMatchReferenceOnLargeSheets) {
 // Noise and rising runs in rows [top, bottom) of the sheet, in the given values.
 void Scatter(std::mt19937& rng, Sheet& sheet, std::int32_t top, std::int32_t bottom, double fill,
              const std::vector<Colour>& values) {
-  const auto pick = [&] { return values[static_cast<std::size_t>(
-                              Uniform(rng, 0, static_cast<std::int32_t>(values.size()) - 1))]; };
+  const auto pick = [&] {
+    return values[static_cast<std::size_t>(
+        Uniform(rng, 0, static_cast<std::int32_t>(values.size()) - 1))];
+  };
   const auto points = static_cast<std::int64_t>(fill * sheet.Width() * (bottom - top));
   for (std::int64_t placed = 0; placed < points;) {
     std::int32_t c = Uniform(rng, 0, sheet.Width() - 1);
