@@ -54,6 +54,15 @@ inline std::uint64_t Bits(const std::uint64_t* row, std::int64_t at) {
 
 inline void Erase(std::uint8_t* p) { p[0] = p[1] = p[2] = 0xFF; }
 
+inline void Prefetch(const void* p) {
+#if defined(__GNUC__)
+  __builtin_prefetch(p);
+  asm volatile("" : : "r"(p));  // or the optimiser drops loops of prefetches as idle
+#else
+  (void)p;
+#endif
+}
+
 }  // namespace
 
 class MaskSweep::Impl {
@@ -125,6 +134,14 @@ class MaskSweep::Impl {
     const std::int32_t to = std::min(width_, last_ + margin_);
     const std::uint8_t* row = data_ + y * stride_;
     const std::int64_t bit = std::int64_t{from} - first_ + margin_;
+    // The sweep reads the sheet only here, a row at a time going up, where the processor's own
+    // prefetching does not look: the next row is fetched while this one is marked.
+    if (y > 0) {
+      const std::uint8_t* next = row - stride_;
+      for (std::ptrdiff_t at = std::ptrdiff_t{from} * 3; at < std::ptrdiff_t{to} * 3; at += 64) {
+        Prefetch(next + at);
+      }
+    }
     for (;;) {
       std::uint32_t keys[kMaxMarkKeys];
       std::uint64_t* masks[kMaxMarkKeys];
