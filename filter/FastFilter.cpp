@@ -368,7 +368,7 @@ class StrictSweep {
 // the masks gave up.
 template <typename SweepKind>
 bool SweepSheet(Sheet& sheet, FilterMode mode, std::int32_t n, std::int32_t band_columns) {
-  const bool by_masks = MaskSweep::Pays(mode, n);
+  const bool by_masks = MaskSweep::Pays(mode, n, sheet.Height());
   const std::int32_t band = std::min(
       sheet.Width(), by_masks ? std::min(band_columns, MaskSweep::kBandColumns) : band_columns);
   std::unique_ptr<SweepKind> sweep;

@@ -39,8 +39,9 @@
 // final rows once row y - 1 is decided, for the backward runs of the rows above.
 //
 // Below one point in 32 pixels the per-point sweeps are faster, as the masks cost about the
-// same whatever the density: every 256 rows the band counts its points (in one row of 16, as
-// the baseline processor has no instruction for it), and hands its rows above to them.
+// same whatever the density: a band whose bottom 16 rows are that sparse goes to them at once,
+// and every 256 rows the band counts its points again (in one row of 16, as the baseline
+// processor has no instruction for it) and hands its rows above to them when they are.
 
 namespace corview {
 namespace {
@@ -85,6 +86,7 @@ class MaskSweep::Impl {
     last_ = last;
     band_words_ = (last - first + 63) / 64;
     count_ = 0;
+    if (Sparse(std::max(0, height_ - kFirstLookRows))) return height_ - 1;
     for (std::int32_t y = height_ - 1; y > height_ - 1 - n_; --y) {
       if (y >= 0 && !Enter(y)) return height_ - 1;
     }
@@ -111,6 +113,18 @@ class MaskSweep::Impl {
 
  private:
   static constexpr std::int32_t kLookRows = 256;
+  static constexpr std::int32_t kFirstLookRows = 16;
+
+  // Whether the band's rows from `top` down hold fewer than one point in 32 pixels, counted
+  // before any mask is made, so that a sparse band, or one of only a few rows, costs the masks
+  // nothing.
+  bool Sparse(std::int32_t top) const {
+    std::int64_t points = 0;
+    for (std::int32_t y = top; y < height_; ++y) {
+      ForEachPoint(data_ + y * stride_, first_, last_, [&](std::int32_t) { ++points; });
+    }
+    return points * 32 < std::int64_t{height_ - top} * (last_ - first_);
+  }
 
   struct Value {
     std::uint32_t key = 0;

@@ -18,11 +18,12 @@ class MaskSweep {
   static constexpr std::int32_t kMaxLength = 64;
   static constexpr std::int32_t kBandColumns = 8192;
 
-  // Whether the masks beat the per-point sweeps at this N. A strict step costs the masks one
-  // word for every point of a long line, where the per-point sweep counts the line once: from
-  // N = 20 or so on, that sweep is faster.
-  static bool Pays(FilterMode mode, std::int32_t min_length) {
-    return min_length <= (mode == FilterMode::kTolerant ? kMaxLength : 20);
+  // Whether the masks may beat the per-point sweeps on a sheet of this height at this N. A
+  // strict step costs the masks one word for every point of a long line, where the per-point
+  // sweep counts the line once: from N = 20 or so on, that sweep is faster. A sheet of one row
+  // has no runs, and the masks would only read it twice.
+  static bool Pays(FilterMode mode, std::int32_t min_length, std::int32_t height) {
+    return height > 1 && min_length <= (mode == FilterMode::kTolerant ? kMaxLength : 20);
   }
 
   // min_length from 2 to kMaxLength; band_columns from 1 to kBandColumns. Throws
