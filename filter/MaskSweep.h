@@ -35,8 +35,8 @@ class MaskSweep {
 
   // Decides the points of columns [first, last), every band left of it done and every band
   // right of it untouched, row by row from the bottom up. Returns -1 when the band is done, or
-  // the row from which upwards it is left undecided, every row below it done: the band holds
-  // more values than the masks are kept for.
+  // the row from which upwards it is left undecided, every row below it done, when the band
+  // holds more values than masks are kept for or too few points for the masks to pay.
   std::int32_t SweepBand(std::int32_t first, std::int32_t last);
 
  private:
