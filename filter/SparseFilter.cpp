@@ -56,7 +56,10 @@
 //   length is 1; only a lost entry makes p measure it with a backward run on the sheet as it
 //   stands, which a point erased on its line makes too short, rightly, since p's line then is.
 //
-// Two threads. p's decision depends on the sheet as it was right of c and on the decisions of
+// Two threads (FilterSparsePointsInBands only; FilterSparsePoints walks on one, as the two
+// walks go column by column in lockstep and the waiting one spins whenever the other is off its
+// core: on a shared machine they took more processor time and more wall time than one walk).
+// p's decision depends on the sheet as it was right of c and on the decisions of
 // the points in columns left of c below p (its backward run reads only rows below it); it
 // changes only p. So a lower band of rows, walked column by column on its own, reads only its
 // own points' decisions, and the sheet right of its column as it was; the upper band, walked
@@ -68,7 +71,8 @@
 // down-left neighbour between them, in the band too.
 //
 // Memory beyond the points, per walk: kSlots column slots, 2 * kReach + 1 cursors and a memo
-// table of at most kMaxMemo entries.
+// table of at most kMaxMemo entries, sized by the points per column (see MemoSize), so that it
+// stays in the cache however many diagonals the grid has.
 
 namespace corview {
 namespace {
@@ -78,6 +82,7 @@ constexpr std::int64_t kReach = 120;         // columns either side of the walk 
 constexpr std::size_t kSlots = 256;          // more than 2 * kReach + 1, a power of two
 constexpr std::size_t kMinMemo = 64;
 constexpr std::size_t kMaxMemo = std::size_t{1} << 18;  // 5 MiB
+constexpr std::uint64_t kMemoPerColumnPoint = 32;
 
 // How far the walk of the lower band has got: every column below the value is done.
 using Progress = std::atomic<std::int64_t>;
@@ -116,11 +121,17 @@ struct Cursor {
   const SparsePoint* end = nullptr;
 };
 
-// Enough entries that the diagonals of the columns within a run's reach rarely share one, and
-// never more than the grid has diagonals or four per point.
-std::size_t MemoSize(std::size_t points, std::int32_t width, std::int32_t height) {
+// Enough entries that the diagonals met within a few columns of the walk rarely share one:
+// a memo only ever serves a point a few columns on (the next point of a run is usually one
+// column on), so the table follows the points per column, not the grid, and stays in the
+// cache. Never more than the grid has diagonals or four per point.
+std::size_t MemoSize(std::span<const SparsePoint> points, std::int32_t width,
+                     std::int32_t height) {
   const std::uint64_t diagonals = std::uint64_t(width) + std::uint64_t(height);
-  const std::uint64_t wanted = std::min<std::uint64_t>(diagonals, std::uint64_t(points) * 4);
+  const std::uint64_t columns = std::uint64_t{points.back().column} - points.front().column + 1;
+  const std::uint64_t per_column = points.size() / columns + 1;
+  const std::uint64_t wanted = std::min<std::uint64_t>(
+      {diagonals, std::uint64_t(points.size()) * 4, per_column * kMemoPerColumnPoint});
   return std::clamp<std::size_t>(std::bit_ceil(std::max<std::uint64_t>(wanted, 1)), kMinMemo,
                                  kMaxMemo);
 }
@@ -135,7 +146,7 @@ class Walk {
         n_(n),
         slots_(kSlots),
         cursors_(2 * kReach + 1),
-        memo_(MemoSize(points.size(), width, height)),
+        memo_(MemoSize(points, width, height)),
         memo_mask_(memo_.size() - 1) {}
 
   // Decides the points in the rows [first_row, end_row), column by column. The walk of the
@@ -363,21 +374,6 @@ class Walk {
   Colour colour_ = kWhite;
 };
 
-// Below this many points a second thread costs more than it saves.
-constexpr std::size_t kTwoThreadPoints = std::size_t{1} << 16;
-
-// The row that splits the points about in half, from a sample of them; 0 when there are too
-// few to share.
-std::int32_t SplitRow(std::span<const SparsePoint> points) {
-  if (points.size() < kTwoThreadPoints || std::thread::hardware_concurrency() < 2) return 0;
-  std::vector<std::uint32_t> rows;
-  const std::size_t stride = points.size() / 4096;
-  for (std::size_t i = 0; i < points.size(); i += stride) rows.push_back(points[i].row);
-  std::nth_element(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(rows.size() / 2),
-                   rows.end());
-  return static_cast<std::int32_t>(rows[rows.size() / 2]);
-}
-
 template <bool kTolerant>
 void FilterWalks(std::span<SparsePoint> points, std::int32_t width, std::int32_t height,
                  std::int32_t n, std::int64_t split_row) {
@@ -405,7 +401,7 @@ void FilterWalks(std::span<SparsePoint> points, std::int32_t width, std::int32_t
 
 void FilterSparsePoints(std::span<SparsePoint> points, std::int32_t width, std::int32_t height,
                         FilterMode mode, std::int32_t min_length) {
-  FilterSparsePointsInBands(points, width, height, mode, min_length, SplitRow(points));
+  FilterSparsePointsInBands(points, width, height, mode, min_length, 0);
 }
 
 void FilterSparsePointsInBands(std::span<SparsePoint> points, std::int32_t width,

@@ -42,6 +42,8 @@ struct Grid {
   std::int64_t points;
 };
 constexpr Grid kSmall = {"10000", 10000, 10000000};
+// As sparse as the large grid (100 points a column), at a tenth of its points: quick to measure.
+constexpr Grid kMiddle = {"100000", 100000, 10000000};
 constexpr Grid kLarge = {"1000000", 1000000, 100000000};
 
 // Points as bench/tools/gen_cor draws them: seven in ten on rising runs of 5 to 60 points from
@@ -194,7 +196,7 @@ void PrintSummary(const std::map<std::string, Collector::Best>& best) {
   std::printf("\nBest of the repetitions; cpu = CPU time of all threads; N = %d.\n", kMinLength);
   std::printf("%-24s %10s %9s %8s %8s %9s %10s %10s %11s\n", "case", "points", "kept", "ms",
               "cpu ms", "ns/point", "vs buffer", "points MiB", "+filter MiB");
-  for (const Grid* grid : {&kSmall, &kLarge}) {
+  for (const Grid* grid : {&kSmall, &kMiddle, &kLarge}) {
     for (const bool tolerant : {false, true}) {
       const std::string mode = tolerant ? "tolerant" : "strict";
       for (const char* form : {"buffer", "points"}) {
@@ -231,6 +233,15 @@ void Register() {
         ->UseRealTime()
         ->MeasureProcessCPUTime();
     benchmark::RegisterBenchmark(("points/10000/" + mode).c_str(), Sparse, kSmall, tolerant)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3)
+        ->Repetitions(3)
+        ->UseRealTime()
+        ->MeasureProcessCPUTime();
+  }
+  for (const bool tolerant : {false, true}) {
+    const std::string mode = tolerant ? "tolerant" : "strict";
+    benchmark::RegisterBenchmark(("points/100000/" + mode).c_str(), Sparse, kMiddle, tolerant)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3)
         ->Repetitions(3)
