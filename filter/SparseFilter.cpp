@@ -125,8 +125,7 @@ struct Cursor {
 // a memo only ever serves a point a few columns on (the next point of a run is usually one
 // column on), so the table follows the points per column, not the grid, and stays in the
 // cache. Never more than the grid has diagonals or four per point.
-std::size_t MemoSize(std::span<const SparsePoint> points, std::int32_t width,
-                     std::int32_t height) {
+std::size_t MemoSize(std::span<const SparsePoint> points, std::int32_t width, std::int32_t height) {
   const std::uint64_t diagonals = std::uint64_t(width) + std::uint64_t(height);
   const std::uint64_t columns = std::uint64_t{points.back().column} - points.front().column + 1;
   const std::uint64_t per_column = points.size() / columns + 1;
