@@ -148,11 +148,17 @@ class Walk {
         memo_(MemoSize(points, width, height)),
         memo_mask_(memo_.size() - 1) {}
 
+  // Decides every point, column by column.
+  void Run() {
+    for (SparsePoint& p : points_) Visit(p);
+  }
+
   // Decides the points in the rows [first_row, end_row), column by column. The walk of the
   // lower band tells how far it has got through `done` (every column below the value is
   // finished); the walk of the upper band waits on `wait_for` until the lower one is past the
   // column before its own.
-  void Run(std::int64_t first_row, std::int64_t end_row, Progress* done, const Progress* wait_for) {
+  void RunBand(std::int64_t first_row, std::int64_t end_row, Progress* done,
+               const Progress* wait_for) {
     std::int64_t column = -1;
     for (SparsePoint& p : points_) {
       if (p.column != column) {
@@ -160,17 +166,21 @@ class Walk {
         if (done != nullptr) done->store(column, std::memory_order_release);
         if (wait_for != nullptr) WaitUntil(*wait_for, column);
       }
-      if (p.row < first_row || p.row >= end_row || p.colour == kWhite) continue;
-      column_ = p.column;
-      row_ = p.row;
-      diagonal_ = std::int64_t{p.column} + p.row;
-      colour_ = p.colour;
-      if (!Decide()) p.colour = kWhite;
+      if (p.row >= first_row && p.row < end_row) Visit(p);
     }
     if (done != nullptr) done->store(kAllDone, std::memory_order_release);
   }
 
  private:
+  [[gnu::always_inline]] void Visit(SparsePoint& p) {
+    if (p.colour == kWhite) return;
+    column_ = p.column;
+    row_ = p.row;
+    diagonal_ = std::int64_t{p.column} + p.row;
+    colour_ = p.colour;
+    if (!Decide()) p.colour = kWhite;
+  }
+
   // Records the point in its diagonal's memo; false when it is to be erased.
   bool Decide() {
     Memo& memo = memo_[static_cast<std::size_t>(diagonal_) & memo_mask_];
@@ -383,17 +393,17 @@ void FilterWalks(std::span<SparsePoint> points, std::int32_t width, std::int32_t
     Progress done{-1};
     std::thread second;
     try {
-      second = std::thread([&] { lower.Run(split_row, kNoEnd, &done, nullptr); });
+      second = std::thread([&] { lower.RunBand(split_row, kNoEnd, &done, nullptr); });
     } catch (const std::exception&) {
       // No second thread to be had: one walk does it all, below.
     }
     if (second.joinable()) {
-      upper.Run(0, split_row, nullptr, &done);
+      upper.RunBand(0, split_row, nullptr, &done);
       second.join();
       return;
     }
   }
-  Walk<kTolerant>(points, width, height, n).Run(0, kNoEnd, nullptr, nullptr);
+  Walk<kTolerant>(points, width, height, n).Run();
 }
 
 }  // namespace
