@@ -1,15 +1,17 @@
 // Noise removal over a sheet's points: 10^7 points on a 10000 x 10000 grid, beside the filter
-// over the same sheet in one buffer, and 10^8 points on a 1,000,000 x 1,000,000 grid, which no
-// buffer can hold. Both modes, N = 5.
+// over the same sheet in one buffer, 10^8 points on a 1,000,000 x 1,000,000 grid, which no
+// buffer can hold, and 10^7 points on a 100000 x 100000 grid, as sparse as that one (100 points
+// a column) and quick to measure. Both modes, N = 5.
 //
-//   sparse_filter_bench [--benchmark_filter=...]     (--benchmark_filter=/10000/ skips 10^8)
+//   sparse_filter_bench [--benchmark_filter=...]     (--benchmark_filter=/10000/ skips 10^8,
+//                                                    --benchmark_filter=/100000/ the middle one)
 //
 // The points are made in memory, column by column, already in the order the filter takes them
 // (see MakePoints), never written to disk. After the runs it prints a summary: for every case
 // the best wall and CPU time of its repetitions, wall nanoseconds per point, the filter over
-// the points as a multiple of the one over the buffer (both may use two threads; the CPU time
-// counts both), and memory: the points themselves (12 bytes each) and the peak resident memory
-// that the filter adds on top of them (VmHWM reset before each run).
+// the points as a multiple of the one over the buffer (the CPU time counts every thread), and
+// memory: the points themselves (12 bytes each) and the peak resident memory that the filter
+// adds on top of them (VmHWM reset before each run).
 
 #include <benchmark/benchmark.h>
 
