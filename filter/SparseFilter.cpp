@@ -58,7 +58,8 @@
 //
 // Two threads (FilterSparsePointsInBands only; FilterSparsePoints walks on one, as the two
 // walks go column by column in lockstep and the waiting one spins whenever the other is off its
-// core: on a shared machine they took more processor time and more wall time than one walk).
+// core: on a shared machine they took more processor time than one walk, and on large sheets
+// more wall time too).
 // p's decision depends on the sheet as it was right of c and on the decisions of
 // the points in columns left of c below p (its backward run reads only rows below it); it
 // changes only p. So a lower band of rows, walked column by column on its own, reads only its
