@@ -90,14 +90,19 @@ WordIndex::WordIndex(const Sequence& sequence, int word, std::uint64_t max_repea
       std::clamp(static_cast<int>(std::bit_width(sequence.Length())) - kBucketBitsBelow, 1,
                  std::min(2 * word, 30));
   shift_ = 64 - bits;
-  starts_.assign((std::size_t{1} << bits) + 1, 0);
   const std::size_t bucket_count = std::size_t{1} << bits;
   // Sequences of a few thousand letters already: the tests of long diagonals go through both.
   const bool large = sequence.Length() >= (std::uint64_t{1} << 12);
 
-  // Counting and filling split the positions in two halves, each counted on its own; within a
-  // bucket the first half's positions come first, so that the bucket starts out sorted by
-  // position. Sorting the buckets and counting their words split the buckets in two halves.
+  // The entries reach their buckets in two steps, as one random write each would miss the
+  // cache every time: first into parts (the high bits of the bucket number), few enough that
+  // the place each part writes next stays in the cache; then each part, small enough to stay
+  // in the cache itself, into its buckets. Both steps keep the order of positions, so a bucket
+  // starts out sorted by position. The positions are split in two halves, each counted and
+  // moved on its own thread; within a part the first half's entries come first.
+  const int part_bits = (bits + 1) / 2;
+  const int sub_bits = bits - part_bits;
+  const std::size_t part_count = std::size_t{1} << part_bits;
   const std::uint64_t middle = sequence.Length() / 2;
   const auto positions_of = [&](int half, std::uint64_t& from, std::uint64_t& to) {
     from = half == 0 ? 0 : middle;
@@ -106,49 +111,41 @@ WordIndex::WordIndex(const Sequence& sequence, int word, std::uint64_t max_repea
   std::vector<std::uint32_t> counts[2];
   const auto count = [&](int half) {
     std::vector<std::uint32_t>& counts_of_half = counts[half];
-    counts_of_half.assign(bucket_count, 0);
+    counts_of_half.assign(part_count, 0);
     std::uint64_t from, to;
     positions_of(half, from, to);
-    std::vector<std::size_t> buckets(kBlock);
     ForEachWordBlock(sequence, word, from, to,
                      [&](const std::uint32_t*, const std::uint64_t* words, std::size_t n) {
-                       // A block's buckets are computed, and their counters fetched, first.
                        for (std::size_t i = 0; i < n; ++i) {
-                         buckets[i] = Bucket(words[i]);
-                         __builtin_prefetch(&counts_of_half[buckets[i]]);
+                         ++counts_of_half[Bucket(words[i]) >> sub_bits];
                        }
-                       for (std::size_t i = 0; i < n; ++i) ++counts_of_half[buckets[i]];
                      });
   };
   InTwo(count, large);
-  // Each half's counters become where it writes next in each bucket.
-  starts_.assign(bucket_count + 1, 0);
+  // Each half's counters become where it writes next in each part.
+  std::vector<std::uint32_t> part_starts(part_count + 1, 0);
   std::uint32_t total = 0;
-  for (std::size_t b = 0; b < bucket_count; ++b) {
-    const std::uint32_t first_half = counts[0][b];
-    starts_[b] = total;
-    counts[0][b] = total;
+  for (std::size_t p = 0; p < part_count; ++p) {
+    part_starts[p] = total;
+    const std::uint32_t first_half = counts[0][p];
+    counts[0][p] = total;
     total += first_half;
-    const std::uint32_t second_half = counts[1][b];
-    counts[1][b] = total;
+    const std::uint32_t second_half = counts[1][p];
+    counts[1][p] = total;
     total += second_half;
   }
-  starts_[bucket_count] = total;
+  part_starts[part_count] = total;
   entries_.resize(total);
   const auto fill = [&](int half) {
-    std::vector<std::uint32_t>& next = counts[half];
+    std::uint32_t* const next = counts[half].data();
+    Entry* const entries = entries_.data();
     std::uint64_t from, to;
     positions_of(half, from, to);
-    std::vector<std::size_t> buckets(kBlock);
     ForEachWordBlock(
         sequence, word, from, to,
         [&](const std::uint32_t* positions, const std::uint64_t* words, std::size_t n) {
           for (std::size_t i = 0; i < n; ++i) {
-            buckets[i] = Bucket(words[i]);
-            __builtin_prefetch(&next[buckets[i]]);
-          }
-          for (std::size_t i = 0; i < n; ++i) {
-            entries_[next[buckets[i]]++] = {Key(words[i]), positions[i]};
+            entries[next[Bucket(words[i]) >> sub_bits]++] = {Key(words[i]), positions[i]};
           }
         });
   };
@@ -156,26 +153,55 @@ WordIndex::WordIndex(const Sequence& sequence, int word, std::uint64_t max_repea
   counts[0] = {};
   counts[1] = {};
 
-  // The second half marks its single words in a bit set of its own, merged afterwards: an
-  // atomic update of the shared one would cost more than all the rest of the marking.
+  // Each half of the parts is spread into its buckets, which are sorted and their words
+  // counted while they are in the cache. The second half marks its single words in a bit set
+  // of its own, merged afterwards: an atomic update of the shared one would cost more than all
+  // the rest of the marking.
+  starts_.assign(bucket_count + 1, 0);
+  starts_[bucket_count] = total;
   std::uint64_t repeats[2] = {0, 0};
   std::vector<std::uint64_t> other_unique;
-  const auto sort = [&](int half) {
+  const std::uint64_t sub_mask = (std::uint64_t{1} << sub_bits) - 1;
+  const auto spread = [&](int half) {
     std::vector<std::uint64_t>* unique = &unique_;
     if (half == 1) {
       other_unique.assign(unique_.size(), 0);
       unique = &other_unique;
     }
-    const std::size_t first = half == 0 ? 0 : bucket_count / 2;
-    const std::size_t last = half == 0 ? bucket_count / 2 : bucket_count;
-    for (std::size_t b = first; b < last; ++b) {
-      Entry* from = entries_.data() + starts_[b];
-      Entry* to = entries_.data() + starts_[b + 1];
-      if (to - from > 1) SortBucket(from, to);
-      repeats[half] += CountWords(from, to, max_repeats, *unique);
+    std::vector<Entry> scratch;
+    std::vector<std::uint32_t> next(std::size_t{1} << sub_bits);
+    const std::size_t first = half == 0 ? 0 : part_count / 2;
+    const std::size_t last = half == 0 ? part_count / 2 : part_count;
+    for (std::size_t p = first; p < last; ++p) {
+      Entry* const from = entries_.data() + part_starts[p];
+      const std::size_t size = part_starts[p + 1] - part_starts[p];
+      scratch.assign(from, from + size);
+      // The bucket of an entry, within its part; past 16 letters the key is not the word.
+      const auto sub_bucket = [&](const Entry& e) {
+        return static_cast<std::size_t>(Bucket(word <= 16 ? e.key : WordAt(e.position)) & sub_mask);
+      };
+      std::fill(next.begin(), next.end(), 0);
+      for (const Entry& e : scratch) ++next[sub_bucket(e)];
+      std::uint32_t at = part_starts[p];
+      for (std::size_t b = 0; b < next.size(); ++b) {
+        starts_[(p << sub_bits) + b] = at;
+        const std::uint32_t size_of_bucket = next[b];
+        next[b] = at - part_starts[p];
+        at += size_of_bucket;
+      }
+      for (const Entry& e : scratch) from[next[sub_bucket(e)]++] = e;
+      // The next part's first bound may not be set yet: the other thread sets it.
+      const std::size_t last_bucket = ((p + 1) << sub_bits) - 1;
+      for (std::size_t b = p << sub_bits; b <= last_bucket; ++b) {
+        Entry* const bucket_first = entries_.data() + starts_[b];
+        Entry* const bucket_last =
+            entries_.data() + (b == last_bucket ? part_starts[p + 1] : starts_[b + 1]);
+        if (bucket_last - bucket_first > 1) SortBucket(bucket_first, bucket_last);
+        repeats[half] += CountWords(bucket_first, bucket_last, max_repeats, *unique);
+      }
     }
   };
-  InTwo(sort, large);
+  InTwo(spread, large);
   for (std::size_t i = 0; i < other_unique.size(); ++i) unique_[i] |= other_unique[i];
   repeats_ = repeats[0] + repeats[1];
 }
