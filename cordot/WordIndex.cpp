@@ -18,6 +18,38 @@ constexpr std::size_t kBlock = 4096;
 // memory, of a bucket's entries, which lie in one or two cache lines.
 constexpr int kBucketBitsBelow = 3;
 
+// The first bits of the keys by which the entries of a bucket are spread before it is sorted.
+constexpr int kFineBits = 4;
+// How far ahead of the entries whose single words are marked their bits are fetched.
+constexpr std::ptrdiff_t kMarkAhead = 16;
+
+// SortBucket and CountWords for words of up to 16 letters, whose key is the word itself.
+std::uint64_t SortAndCountShort(WordIndex::Entry* first, WordIndex::Entry* last,
+                                std::uint64_t max_repeats, std::vector<std::uint64_t>& unique) {
+  using Entry = WordIndex::Entry;
+  const auto by_key = [](const Entry& a, const Entry& b) { return a.key < b.key; };
+  if (last - first > 32) {
+    std::stable_sort(first, last, by_key);
+  } else {
+    for (Entry* next = first + 1; next < last; ++next) {
+      const Entry entry = *next;
+      Entry* at = next;
+      for (; at > first && entry.key < at[-1].key; --at) *at = at[-1];
+      *at = entry;
+    }
+  }
+  std::uint64_t repeats = 0;
+  while (first != last) {
+    Entry* end = first + 1;
+    while (end != last && end->key == first->key) ++end;
+    const auto times = static_cast<std::uint64_t>(end - first);
+    if (times == 1) unique[first->position / 64] |= std::uint64_t{1} << (first->position % 64);
+    if (max_repeats != 0 && times > max_repeats) ++repeats;
+    first = end;
+  }
+  return repeats;
+}
+
 // Calls visit(positions, words, count) for the words that start in [from, to) of `sequence`,
 // a block at a time.
 template <typename Visit>
@@ -79,10 +111,18 @@ void InTwo(Work&& work, bool large) {
 WordIndex::WordIndex(const Sequence& sequence, int word, std::uint64_t max_repeats)
     : word_(word), length_(sequence.Length()), unique_(sequence.Length() / 64 + 1, 0) {
   // Two bits a letter; one word more so that a word can always be read from two.
+  // Letters that are no base are kept as A (kNoBase & 3): no word holds them.
+  static_assert((kNoBase & 3) == 0);
   letters_.assign(sequence.Length() / 32 + 2, 0);
-  for (std::uint64_t p = 0; p < sequence.Length(); ++p) {
-    const std::uint64_t code = sequence.codes[p] == kNoBase ? 0 : sequence.codes[p];
-    letters_[p / 32] |= code << (62 - 2 * (p % 32));
+  const std::uint8_t* const codes = sequence.codes.data();
+  const std::uint64_t whole = sequence.Length() / 32;
+  for (std::uint64_t w = 0; w < whole; ++w) {
+    std::uint64_t bits = 0;
+    for (std::uint64_t i = 32 * w; i < 32 * w + 32; ++i) bits = bits << 2 | (codes[i] & 3u);
+    letters_[w] = bits;
+  }
+  for (std::uint64_t p = 32 * whole; p < sequence.Length(); ++p) {
+    letters_[p / 32] |= std::uint64_t{codes[p] & 3u} << (62 - 2 * (p % 32));
   }
 
   // Sized by the letters, which bound the words from above: one pass over them fewer.
@@ -162,6 +202,9 @@ WordIndex::WordIndex(const Sequence& sequence, int word, std::uint64_t max_repea
   std::uint64_t repeats[2] = {0, 0};
   std::vector<std::uint64_t> other_unique;
   const std::uint64_t sub_mask = (std::uint64_t{1} << sub_bits) - 1;
+  const int key_bits = std::min(2 * word, 32);
+  const int fine_bits = std::min(kFineBits, key_bits);
+  const int fine_shift = key_bits - fine_bits;
   const auto spread = [&](int half) {
     std::vector<std::uint64_t>* unique = &unique_;
     if (half == 1) {
@@ -169,35 +212,51 @@ WordIndex::WordIndex(const Sequence& sequence, int word, std::uint64_t max_repea
       unique = &other_unique;
     }
     std::vector<Entry> scratch;
-    std::vector<std::uint32_t> next(std::size_t{1} << sub_bits);
+    // Within a bucket the entries are spread by the first bits of their keys as well, which
+    // leaves the sort of a bucket little to do.
+    std::vector<std::uint32_t> next(std::size_t{1} << (sub_bits + fine_bits));
     const std::size_t first = half == 0 ? 0 : part_count / 2;
     const std::size_t last = half == 0 ? part_count / 2 : part_count;
     for (std::size_t p = first; p < last; ++p) {
       Entry* const from = entries_.data() + part_starts[p];
       const std::size_t size = part_starts[p + 1] - part_starts[p];
       scratch.assign(from, from + size);
-      // The bucket of an entry, within its part; past 16 letters the key is not the word.
-      const auto sub_bucket = [&](const Entry& e) {
-        return static_cast<std::size_t>(Bucket(word <= 16 ? e.key : WordAt(e.position)) & sub_mask);
+      // Past 16 letters the key is not the word, whose bucket it is.
+      const auto group = [&](const Entry& e) {
+        const std::uint64_t bucket = Bucket(word <= 16 ? e.key : WordAt(e.position));
+        return static_cast<std::size_t>((bucket & sub_mask) << fine_bits | e.key >> fine_shift);
       };
       std::fill(next.begin(), next.end(), 0);
-      for (const Entry& e : scratch) ++next[sub_bucket(e)];
+      for (const Entry& e : scratch) ++next[group(e)];
       std::uint32_t at = part_starts[p];
-      for (std::size_t b = 0; b < next.size(); ++b) {
-        starts_[(p << sub_bits) + b] = at;
-        const std::uint32_t size_of_bucket = next[b];
-        next[b] = at - part_starts[p];
-        at += size_of_bucket;
+      for (std::size_t g = 0; g < next.size(); ++g) {
+        if (g % (std::size_t{1} << fine_bits) == 0)
+          starts_[(p << sub_bits) + (g >> fine_bits)] = at;
+        const std::uint32_t size_of_group = next[g];
+        next[g] = at - part_starts[p];
+        at += size_of_group;
       }
-      for (const Entry& e : scratch) from[next[sub_bucket(e)]++] = e;
+      for (const Entry& e : scratch) from[next[group(e)]++] = e;
       // The next part's first bound may not be set yet: the other thread sets it.
       const std::size_t last_bucket = ((p + 1) << sub_bits) - 1;
+      // The bits of single words are set all over the bit set: they are fetched a few
+      // entries ahead.
+      const Entry* ahead = from;
+      const Entry* const part_last = from + size;
       for (std::size_t b = p << sub_bits; b <= last_bucket; ++b) {
         Entry* const bucket_first = entries_.data() + starts_[b];
         Entry* const bucket_last =
             entries_.data() + (b == last_bucket ? part_starts[p + 1] : starts_[b + 1]);
-        if (bucket_last - bucket_first > 1) SortBucket(bucket_first, bucket_last);
-        repeats[half] += CountWords(bucket_first, bucket_last, max_repeats, *unique);
+        const Entry* const ahead_last = bucket_last + std::min(kMarkAhead, part_last - bucket_last);
+        for (; ahead < ahead_last; ++ahead) {
+          __builtin_prefetch(&(*unique)[ahead->position / 64], 1);
+        }
+        if (word <= 16) {
+          repeats[half] += SortAndCountShort(bucket_first, bucket_last, max_repeats, *unique);
+        } else {
+          if (bucket_last - bucket_first > 1) SortBucket(bucket_first, bucket_last);
+          repeats[half] += CountWords(bucket_first, bucket_last, max_repeats, *unique);
+        }
       }
     }
   };
