@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <exception>
+#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -175,10 +176,11 @@ WordIndex::WordIndex(const Sequence& sequence, int word, std::uint64_t max_repea
     total += second_half;
   }
   part_starts[part_count] = total;
-  entries_.resize(total);
+  // Every entry is written below: the memory need not be cleared first.
+  entries_ = std::make_unique_for_overwrite<Entry[]>(total);
   const auto fill = [&](int half) {
     std::uint32_t* const next = counts[half].data();
-    Entry* const entries = entries_.data();
+    Entry* const entries = entries_.get();
     std::uint64_t from, to;
     positions_of(half, from, to);
     ForEachWordBlock(
@@ -218,7 +220,7 @@ WordIndex::WordIndex(const Sequence& sequence, int word, std::uint64_t max_repea
     const std::size_t first = half == 0 ? 0 : part_count / 2;
     const std::size_t last = half == 0 ? part_count / 2 : part_count;
     for (std::size_t p = first; p < last; ++p) {
-      Entry* const from = entries_.data() + part_starts[p];
+      Entry* const from = entries_.get() + part_starts[p];
       const std::size_t size = part_starts[p + 1] - part_starts[p];
       scratch.assign(from, from + size);
       // Past 16 letters the key is not the word, whose bucket it is.
@@ -244,9 +246,9 @@ WordIndex::WordIndex(const Sequence& sequence, int word, std::uint64_t max_repea
       const Entry* ahead = from;
       const Entry* const part_last = from + size;
       for (std::size_t b = p << sub_bits; b <= last_bucket; ++b) {
-        Entry* const bucket_first = entries_.data() + starts_[b];
+        Entry* const bucket_first = entries_.get() + starts_[b];
         Entry* const bucket_last =
-            entries_.data() + (b == last_bucket ? part_starts[p + 1] : starts_[b + 1]);
+            entries_.get() + (b == last_bucket ? part_starts[p + 1] : starts_[b + 1]);
         const Entry* const ahead_last = bucket_last + std::min(kMarkAhead, part_last - bucket_last);
         for (; ahead < ahead_last; ++ahead) {
           __builtin_prefetch(&(*unique)[ahead->position / 64], 1);
@@ -263,14 +265,6 @@ WordIndex::WordIndex(const Sequence& sequence, int word, std::uint64_t max_repea
   InTwo(spread, large);
   for (std::size_t i = 0; i < other_unique.size(); ++i) unique_[i] |= other_unique[i];
   repeats_ = repeats[0] + repeats[1];
-}
-
-std::uint64_t WordIndex::WordAt(std::uint32_t position) const {
-  const std::size_t at = position / 32;
-  const unsigned offset = 2 * (position % 32);
-  std::uint64_t bits = letters_[at] << offset;
-  if (offset != 0) bits |= letters_[at + 1] >> (64 - offset);
-  return bits >> (64 - 2 * word_);
 }
 
 bool WordIndex::Less(const Entry& a, const Entry& b) const {
@@ -306,28 +300,6 @@ std::uint64_t WordIndex::CountWords(const Entry* first, const Entry* last,
     first = end;
   }
   return repeats;
-}
-
-std::span<const WordIndex::Entry> WordIndex::FindIn(Range range, std::uint64_t word) const {
-  const Entry* first = entries_.data() + range.first;
-  const Entry* last = entries_.data() + range.last;
-  const std::uint32_t key = Key(word);
-  const auto before = [&](const Entry& e) {
-    return e.key < key || (e.key == key && word_ > 16 && WordAt(e.position) < word);
-  };
-  const auto same = [&](const Entry& e) {
-    return e.key == key && (word_ <= 16 || WordAt(e.position) == word);
-  };
-  // Buckets hold a handful of words as a rule; a long one (a repeat) is searched by halves.
-  if (last - first > 16) {
-    first = std::partition_point(first, last, before);
-    last = std::partition_point(first, last, same);
-    return {first, last};
-  }
-  while (first != last && before(*first)) ++first;
-  const Entry* end = first;
-  while (end != last && same(*end)) ++end;
-  return {first, end};
 }
 
 }  // namespace corview

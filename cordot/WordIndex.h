@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -70,10 +72,40 @@ class WordIndex {
   int shift_;                           // 64 - the bits of a bucket number
   std::vector<std::uint64_t> letters_;  // 32 a word, the first in the highest bits
   std::vector<std::uint32_t> starts_;   // per bucket, and one past the last
-  std::vector<Entry> entries_;
+  std::unique_ptr<Entry[]> entries_;
   std::uint64_t length_;               // of the sequence
   std::vector<std::uint64_t> unique_;  // a bit per position: a word found there only
   std::uint64_t repeats_ = 0;
 };
+
+inline std::uint64_t WordIndex::WordAt(std::uint32_t position) const {
+  const std::size_t at = position / 32;
+  const unsigned offset = 2 * (position % 32);
+  std::uint64_t bits = letters_[at] << offset;
+  if (offset != 0) bits |= letters_[at + 1] >> (64 - offset);
+  return bits >> (64 - 2 * word_);
+}
+
+inline std::span<const WordIndex::Entry> WordIndex::FindIn(Range range, std::uint64_t word) const {
+  const Entry* first = entries_.get() + range.first;
+  const Entry* last = entries_.get() + range.last;
+  const std::uint32_t key = Key(word);
+  const auto before = [&](const Entry& e) {
+    return e.key < key || (e.key == key && word_ > 16 && WordAt(e.position) < word);
+  };
+  const auto same = [&](const Entry& e) {
+    return e.key == key && (word_ <= 16 || WordAt(e.position) == word);
+  };
+  // Buckets hold a handful of words as a rule; a long one (a repeat) is searched by halves.
+  if (last - first > 16) {
+    first = std::partition_point(first, last, before);
+    last = std::partition_point(first, last, same);
+    return {first, last};
+  }
+  while (first != last && before(*first)) ++first;
+  const Entry* end = first;
+  while (end != last && same(*end)) ++end;
+  return {first, end};
+}
 
 }  // namespace corview
