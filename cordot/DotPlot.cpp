@@ -47,6 +47,7 @@ struct Scratch {
   std::vector<std::size_t> buckets = std::vector<std::size_t>(kBlock);
   std::vector<WordIndex::Range> ranges = std::vector<WordIndex::Range>(kBlock);
   std::vector<std::uint64_t> only = std::vector<std::uint64_t>(kBlock);
+  std::vector<std::size_t> lookups = std::vector<std::size_t>(kBlock);  // the kLookUp ones
   std::vector<std::uint32_t> rows;
 };
 constexpr std::uint8_t kNoWord = 0, kLookUp = 1, kAlong = 2;
@@ -63,6 +64,7 @@ std::uint64_t PlotPositions(const Sequence& a, const WordIndex& b, const DotPlot
   std::size_t* const buckets = scratch.buckets.data();
   WordIndex::Range* const ranges = scratch.ranges.data();
   std::uint64_t* const only = scratch.only.data();  // the one match, where the diagonal gave it
+  std::size_t* const lookups = scratch.lookups.data();
   std::uint64_t points = 0;
 
   // With a scale above 1 the pixels of a column gather from `scale` positions of A, each pixel
@@ -103,12 +105,19 @@ std::uint64_t PlotPositions(const Sequence& a, const WordIndex& b, const DotPlot
     }
     // The other lookups of the block go step by step, each step's reads under way for every
     // word before the next step needs the first of them.
+    std::size_t lookup_count = 0;
     for (std::size_t i = 0; i < count; ++i) {
-      buckets[i] = b.Bucket(words[i]);
-      if (valid[i] == kLookUp) b.PrefetchBounds(buckets[i]);
+      lookups[lookup_count] = i;
+      lookup_count += valid[i] == kLookUp ? 1 : 0;
     }
-    for (std::size_t i = 0; i < count; ++i) {
-      ranges[i] = valid[i] == kLookUp ? b.Bounds(buckets[i]) : WordIndex::Range{0, 0};
+    for (std::size_t j = 0; j < lookup_count; ++j) {
+      const std::size_t i = lookups[j];
+      buckets[i] = b.Bucket(words[i]);
+      b.PrefetchBounds(buckets[i]);
+    }
+    for (std::size_t j = 0; j < lookup_count; ++j) {
+      const std::size_t i = lookups[j];
+      ranges[i] = b.Bounds(buckets[i]);
       b.PrefetchEntries(ranges[i]);
     }
     for (std::size_t i = 0; i < count; ++i) {
