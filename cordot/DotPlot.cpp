@@ -117,7 +117,7 @@ std::uint64_t PlotPositions(const Sequence& a, const WordIndex& b, const DotPlot
     }
     for (std::size_t j = 0; j < lookup_count; ++j) {
       const std::size_t i = lookups[j];
-      ranges[i] = b.Bounds(buckets[i]);
+      ranges[i] = b.Bounds(buckets[i], words[i]);
       b.PrefetchEntries(ranges[i]);
     }
     for (std::size_t i = 0; i < count; ++i) {

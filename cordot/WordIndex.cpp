@@ -18,9 +18,11 @@ constexpr std::size_t kBlock = 4096;
 // bounds (half a byte a word) then mostly stay in the cache, and a lookup costs one read from
 // memory, of a bucket's entries, which lie in one or two cache lines.
 constexpr int kBucketBitsBelow = 3;
+// A part of the index, built in the cache, holds 2^kBucketBitsInPart buckets at most.
+constexpr int kBucketBitsInPart = 12;
 
 // The first bits of the keys by which the entries of a bucket are spread before it is sorted.
-constexpr int kFineBits = 4;
+constexpr int kFineBits = 2;
 // How far ahead of the entries whose single words are marked their bits are fetched.
 constexpr std::ptrdiff_t kMarkAhead = 16;
 
@@ -141,7 +143,11 @@ WordIndex::WordIndex(const Sequence& sequence, int word, std::uint64_t max_repea
   // in the cache itself, into its buckets. Both steps keep the order of positions, so a bucket
   // starts out sorted by position. The positions are split in two halves, each counted and
   // moved on its own thread; within a part the first half's entries come first.
-  const int part_bits = (bits + 1) / 2;
+  // A few hundred parts of some 20,000 entries each (at 4 to 8 a bucket): the first step then
+  // writes to as many places as the first-level cache holds lines, the second works on a part,
+  // its copy and its counters within the second-level cache. Beyond 2^11 parts the sequence
+  // has billions of letters, and the parts grow instead.
+  const int part_bits = std::clamp(bits - kBucketBitsInPart, 1, 11);
   const int sub_bits = bits - part_bits;
   const std::size_t part_count = std::size_t{1} << part_bits;
   const std::uint64_t middle = sequence.Length() / 2;
@@ -199,8 +205,8 @@ WordIndex::WordIndex(const Sequence& sequence, int word, std::uint64_t max_repea
   // counted while they are in the cache. The second half marks its single words in a bit set
   // of its own, merged afterwards: an atomic update of the shared one would cost more than all
   // the rest of the marking.
-  starts_.assign(bucket_count + 1, 0);
-  starts_[bucket_count] = total;
+  heads_.assign(bucket_count + 1, Head{0, 0});
+  heads_[bucket_count].first = total;
   std::uint64_t repeats[2] = {0, 0};
   std::vector<std::uint64_t> other_unique;
   const std::uint64_t sub_mask = (std::uint64_t{1} << sub_bits) - 1;
@@ -223,22 +229,33 @@ WordIndex::WordIndex(const Sequence& sequence, int word, std::uint64_t max_repea
       Entry* const from = entries_.get() + part_starts[p];
       const std::size_t size = part_starts[p + 1] - part_starts[p];
       scratch.assign(from, from + size);
-      // Past 16 letters the key is not the word, whose bucket it is.
-      const auto group = [&](const Entry& e) {
-        const std::uint64_t bucket = Bucket(word <= 16 ? e.key : WordAt(e.position));
-        return static_cast<std::size_t>((bucket & sub_mask) << fine_bits | e.key >> fine_shift);
+      // Past 16 letters the key is not the word, whose hash it is.
+      const auto hash_of = [&](const Entry& e) {
+        return Hash(word <= 16 ? e.key : WordAt(e.position));
+      };
+      const auto group = [&](std::uint64_t hash, const Entry& e) {
+        return static_cast<std::size_t>(((hash >> shift_) & sub_mask) << fine_bits |
+                                        e.key >> fine_shift);
       };
       std::fill(next.begin(), next.end(), 0);
-      for (const Entry& e : scratch) ++next[group(e)];
+      for (const Entry& e : scratch) ++next[group(hash_of(e), e)];
       std::uint32_t at = part_starts[p];
-      for (std::size_t g = 0; g < next.size(); ++g) {
-        if (g % (std::size_t{1} << fine_bits) == 0)
-          starts_[(p << sub_bits) + (g >> fine_bits)] = at;
-        const std::uint32_t size_of_group = next[g];
-        next[g] = at - part_starts[p];
-        at += size_of_group;
+      const std::size_t fine_count = std::size_t{1} << fine_bits;
+      for (std::size_t b = 0; b < (std::size_t{1} << sub_bits); ++b) {
+        heads_[(p << sub_bits) + b].first = at;
+        for (std::size_t g = b * fine_count; g < (b + 1) * fine_count; ++g) {
+          const std::uint32_t size_of_group = next[g];
+          next[g] = at - part_starts[p];
+          at += size_of_group;
+        }
       }
-      for (const Entry& e : scratch) from[next[group(e)]++] = e;
+      Head* const heads = heads_.data() + (p << sub_bits);
+      for (const Entry& e : scratch) {
+        const std::uint64_t hash = hash_of(e);
+        const std::size_t g = group(hash, e);
+        from[next[g]++] = e;
+        heads[g >> fine_bits].words |= WordBit(hash);
+      }
       // The next part's first bound may not be set yet: the other thread sets it.
       const std::size_t last_bucket = ((p + 1) << sub_bits) - 1;
       // The bits of single words are set all over the bit set: they are fetched a few
@@ -246,9 +263,9 @@ WordIndex::WordIndex(const Sequence& sequence, int word, std::uint64_t max_repea
       const Entry* ahead = from;
       const Entry* const part_last = from + size;
       for (std::size_t b = p << sub_bits; b <= last_bucket; ++b) {
-        Entry* const bucket_first = entries_.get() + starts_[b];
+        Entry* const bucket_first = entries_.get() + heads_[b].first;
         Entry* const bucket_last =
-            entries_.get() + (b == last_bucket ? part_starts[p + 1] : starts_[b + 1]);
+            entries_.get() + (b == last_bucket ? part_starts[p + 1] : heads_[b + 1].first);
         const Entry* const ahead_last = bucket_last + std::min(kMarkAhead, part_last - bucket_last);
         for (; ahead < ahead_last; ++ahead) {
           __builtin_prefetch(&(*unique)[ahead->position / 64], 1);
