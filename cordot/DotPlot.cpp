@@ -159,7 +159,7 @@ std::uint64_t PlotPositions(const Sequence& a, const WordIndex& b, const DotPlot
 // writes it.
 struct Piece {
   static constexpr std::size_t kBytes = std::size_t{1} << 18;
-  std::unique_ptr<char[]> text = std::make_unique<char[]>(kBytes);
+  std::unique_ptr<char[]> text = std::make_unique_for_overwrite<char[]>(kBytes);
   std::size_t bytes = 0;
   bool ends_chunk = false;
 };
@@ -311,9 +311,14 @@ std::uint64_t WriteDotPlot(const Sequence& a, const WordIndex& b, const DotPlotO
     }
   };
   std::vector<std::thread> makers;
+  makers.reserve(kMakers);  // so that only a thread's start can fail below
+  bool started = true;
   try {
     for (std::size_t m = 0; m < kMakers; ++m) makers.emplace_back(make, m);
   } catch (const std::system_error&) {
+    started = false;
+  }
+  if (!started) {
     // No threads to be had: the ones that did start are stopped, and it is done here.
     handover.Stop();
     for (std::thread& maker : makers) maker.join();
