@@ -164,6 +164,8 @@ struct Piece {
   bool ends_chunk = false;
 };
 
+static_assert(Piece::kBytes <= TextWriter::kBufferBytes, "a piece goes into the writer whole");
+
 // Chunks go to the makers in turn: maker m makes the chunks m, m + kMakers, ... in order and
 // hands their pieces to the writer, which writes them chunk by chunk. Each maker has pieces of
 // its own, so that one that runs ahead waits for the writer, never for the other maker.
