@@ -15,8 +15,8 @@ namespace {
 // Words are computed a block of positions at a time.
 constexpr std::size_t kBlock = 4096;
 // Buckets are 2^(bits of the number of words - kBucketBitsBelow): 4 to 8 words a bucket. Their
-// bounds (half a byte a word) then mostly stay in the cache, and a lookup costs one read from
-// memory, of a bucket's entries, which lie in one or two cache lines.
+// heads take 1 to 2 bytes a word, and a lookup reads a head and, unless the head rules the word
+// out, the bucket's entries, which lie in one or two cache lines.
 constexpr int kBucketBitsBelow = 3;
 // A part of the index, built in the cache, holds 2^kBucketBitsInPart buckets at most.
 constexpr int kBucketBitsInPart = 12;
