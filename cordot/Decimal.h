@@ -54,6 +54,18 @@ constexpr Text16 Decimal(std::uint32_t value, char after) {
           static_cast<std::size_t>(digits) + 1};
 }
 
+// Decimal(value + 1, after) from text = Decimal(value, after): along a diagonal both numbers of
+// a line grow by one from the line before, and mostly only the last digit changes.
+constexpr Text16 NextDecimal(const Text16& text, std::uint32_t value, char after) {
+  const std::size_t last = text.bytes - 2;  // the last digit's byte
+  const std::uint64_t word = last < 8 ? text.low : text.high;
+  const int shift = static_cast<int>(8 * (last % 8));
+  if ((word >> shift & 0xFF) == '9') return Decimal(value + 1, after);
+  Text16 next = text;
+  (last < 8 ? next.low : next.high) += std::uint64_t{1} << shift;
+  return next;
+}
+
 // Writes the 16 bytes of `text` at `at`; returns where its own bytes end.
 inline char* Put(char* at, const Text16& text) {
   std::memcpy(at, &text.low, 8);

@@ -20,23 +20,31 @@ namespace {
 
 constexpr std::size_t kBlock = 2048;
 
-// The lines of one column, which all begin with the same "x,".
-class Column {
+// Point lines, the last x and y kept as text: the next of either is often one more.
+class Lines {
  public:
-  explicit Column(std::uint64_t x) : prefix_(Decimal(static_cast<std::uint32_t>(x), ',')) {}
+  // The lines that follow are in column x, which begin with the same "x,".
+  void StartColumn(std::uint32_t x) {
+    x_text_ = x == x_ + 1 ? NextDecimal(x_text_, x_, ',') : Decimal(x, ',');
+    x_ = x;
+  }
   // `out` gives room as TextWriter does (Room, Advance).
   template <typename Out>
-  void Write(Out& out, std::uint32_t y) const {
+  void Write(Out& out, std::uint32_t y) {
+    if (y != y_) y_text_ = y == y_ + 1 ? NextDecimal(y_text_, y_, '\r') : Decimal(y, '\r');
+    y_ = y;
     // Whole words are written, past the line's end too: the next line writes over them.
     char* const line = out.Room(kRoom);
-    char* const end = Put(Put(line, prefix_), Decimal(y, '\r'));
+    char* const end = Put(Put(line, x_text_), y_text_);
     *end = '\n';
     out.Advance(static_cast<std::size_t>(end + 1 - line));
   }
 
  private:
   static constexpr std::size_t kRoom = 2 * 16;
-  Text16 prefix_;
+  // Always the text of x_ and of y_.
+  std::uint32_t x_ = 0, y_ = 0;
+  Text16 x_text_ = Decimal(0, ','), y_text_ = Decimal(0, '\r');
 };
 
 // What comparing a run of positions needs besides the sequences, kept from run to run.
@@ -70,13 +78,14 @@ std::uint64_t PlotPositions(const Sequence& a, const WordIndex& b, const DotPlot
   // With a scale above 1 the pixels of a column gather from `scale` positions of A, each pixel
   // once, top row first.
   std::vector<std::uint32_t>& rows = scratch.rows;
+  Lines lines;
   rows.clear();
   std::uint64_t column = from / scale;  // of `rows`, from 0
   const auto write_rows = [&] {
     if (rows.empty()) return;
     std::sort(rows.begin(), rows.end(), std::greater<>());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    const Column lines(column + 1);
+    lines.StartColumn(static_cast<std::uint32_t>(column + 1));
     for (const std::uint32_t row : rows) lines.Write(out, row + 1);
     points += rows.size();
     rows.clear();
@@ -143,7 +152,7 @@ std::uint64_t PlotPositions(const Sequence& a, const WordIndex& b, const DotPlot
         on_diagonal = true;
       }
       if (scale == 1) {
-        const Column lines(x + 1);
+        lines.StartColumn(static_cast<std::uint32_t>(x + 1));
         for (auto e = found.rbegin(); e != found.rend(); ++e) lines.Write(out, e->position + 1);
         points += found.size();
       } else {

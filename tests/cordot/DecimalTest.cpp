@@ -1,5 +1,6 @@
-// Point lines are formatted eight digits a word: every digit count, every boundary between
-// them, and the byte after the number, against the standard library's formatting.
+// Point lines are formatted eight digits a word, or from the number before: every digit count,
+// every boundary between them, and the byte after the number, against the standard library's
+// formatting.
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,12 @@ TEST(Decimal, EveryDigitCountAndItsBounds) {
   for (const std::uint32_t value : values) {
     for (const char after : {',', '\r'}) {
       ASSERT_EQ(Formatted(value, after), Expected(value, after)) << "value " << value;
+      // The next number's text, from this one's.
+      if (value == 4294967295u) continue;
+      char text[32];
+      const char* const end = Put(text, NextDecimal(Decimal(value, after), value, after));
+      ASSERT_EQ(std::string(static_cast<const char*>(text), end), Expected(value + 1, after))
+          << "after value " << value;
     }
   }
 }
