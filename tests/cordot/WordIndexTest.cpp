@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <map>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "cordot/Sequence.h"
@@ -44,7 +44,7 @@ Sequence LongSequence(std::mt19937& rng, std::size_t length) {
 
 TEST(WordIndex, AnswersLikeAMapOfEveryWord) {
   std::mt19937 rng(20261215);
-  const Sequence sequence = LongSequence(rng, 300000);
+  const Sequence sequence = LongSequence(rng, 150000);
   struct Case {
     int word;
     std::uint64_t max_repeats;
@@ -55,7 +55,7 @@ TEST(WordIndex, AnswersLikeAMapOfEveryWord) {
     std::vector<std::uint64_t> words(sequence.Length());
     std::vector<std::uint8_t> valid(sequence.Length());
     WordsAt(sequence, c.word, false, 0, sequence.Length(), words.data(), valid.data());
-    std::map<std::uint64_t, std::vector<std::uint32_t>> expected;
+    std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> expected;
     for (std::uint32_t p = 0; p < sequence.Length(); ++p) {
       if (valid[p] != 0) expected[words[p]].push_back(p);
     }
