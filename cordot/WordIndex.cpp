@@ -23,8 +23,6 @@ constexpr int kBucketBitsInPart = 12;
 
 // The first bits of the keys by which the entries of a bucket are spread before it is sorted.
 constexpr int kFineBits = 2;
-// How far ahead of the entries whose single words are marked their bits are fetched.
-constexpr std::ptrdiff_t kMarkAhead = 16;
 
 // SortBucket and CountWords for words of up to 16 letters, whose key is the word itself.
 std::uint64_t SortAndCountShort(WordIndex::Entry* first, WordIndex::Entry* last,
@@ -258,18 +256,10 @@ WordIndex::WordIndex(const Sequence& sequence, int word, std::uint64_t max_repea
       }
       // The next part's first bound may not be set yet: the other thread sets it.
       const std::size_t last_bucket = ((p + 1) << sub_bits) - 1;
-      // The bits of single words are set all over the bit set: they are fetched a few
-      // entries ahead.
-      const Entry* ahead = from;
-      const Entry* const part_last = from + size;
       for (std::size_t b = p << sub_bits; b <= last_bucket; ++b) {
         Entry* const bucket_first = entries_.get() + heads_[b].first;
         Entry* const bucket_last =
             entries_.get() + (b == last_bucket ? part_starts[p + 1] : heads_[b + 1].first);
-        const Entry* const ahead_last = bucket_last + std::min(kMarkAhead, part_last - bucket_last);
-        for (; ahead < ahead_last; ++ahead) {
-          __builtin_prefetch(&(*unique)[ahead->position / 64], 1);
-        }
         if (word <= 16) {
           repeats[half] += SortAndCountShort(bucket_first, bucket_last, max_repeats, *unique);
         } else {
