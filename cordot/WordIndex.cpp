@@ -141,6 +141,7 @@ WordIndex::WordIndex(const Sequence& sequence, int word, std::uint64_t max_repea
   // in the cache itself, into its buckets. Both steps keep the order of positions, so a bucket
   // starts out sorted by position. The positions are split in two halves, each counted and
   // moved on its own thread; within a part the first half's entries come first.
+  //
   // A few hundred parts of some 20,000 entries each (at 4 to 8 a bucket): the first step then
   // writes to as many places as the first-level cache holds lines, the second works on a part,
   // its copy and its counters within the second-level cache. Beyond 2^11 parts the sequence
