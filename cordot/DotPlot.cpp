@@ -57,6 +57,11 @@ struct Scratch {
   std::vector<std::uint64_t> only = std::vector<std::uint64_t>(kBlock);
   std::vector<std::size_t> lookups = std::vector<std::size_t>(kBlock);  // the kLookUp ones
   std::vector<std::uint32_t> rows;
+  // The diagonal of the last single match (see PlotPositions), kept from one chunk to the
+  // next of the same thread: along a long diagonal it is still the one, and it is only ever
+  // a guess that OnlyAt checks.
+  std::int64_t diagonal = -1;
+  bool on_diagonal = false;
 };
 constexpr std::uint8_t kNoWord = 0, kLookUp = 1, kAlong = 2;
 
@@ -95,8 +100,8 @@ std::uint64_t PlotPositions(const Sequence& a, const WordIndex& b, const DotPlot
   // along the same diagonal, and found nowhere else in B: then the index need not be asked.
   // The diagonal is y - x on the forward strand and x + y on the reverse one, where matches
   // run the other way; it is the one of the last single match before the block.
-  std::int64_t diagonal = -1;
-  bool on_diagonal = false;
+  std::int64_t& diagonal = scratch.diagonal;
+  bool& on_diagonal = scratch.on_diagonal;
   const auto along = [&](std::uint64_t x) {
     const auto at = static_cast<std::int64_t>(x);
     return options.reverse ? diagonal - at : diagonal + at;
