@@ -4,9 +4,9 @@
 #include <atomic>
 #include <cstddef>
 #include <memory>
+#include <string_view>
 #include <system_error>
 #include <thread>
-#include <string_view>
 
 #include "coords/CoordReader.h"
 #include "coords/Grid.h"
