@@ -45,7 +45,7 @@ void PlotBlock(std::uint8_t* const* pixels, std::size_t count, Colour colour) {
 // Plotting takes about twice as long as parsing, so the file's thread only parses and hands
 // blocks of addresses to a second thread that plots them, in the file's order. A file of
 // less than one block never starts the thread; where none can be had, the file's thread plots
-// each block itself. The ring holds kSlots blocks (512 KiB of addresses), enough for either
+// each block itself. The ring holds kSlots blocks (1 MiB of addresses), enough for either
 // side to run on while the other catches up.
 class PlotHandOver {
  public:
@@ -92,7 +92,7 @@ class PlotHandOver {
   }
 
  private:
-  static constexpr std::size_t kSlots = 8;
+  static constexpr std::size_t kSlots = 16;
 
   void Start() {
     try {
@@ -135,7 +135,7 @@ void PlotPoints(TextReader& file, Sheet& sheet, Colour colour, std::int32_t grid
   const auto columns = static_cast<std::uint64_t>(sheet.Width());
   const auto rows = static_cast<std::uint64_t>(pixels == nullptr ? 0 : sheet.Height());
   const std::size_t row_bytes = sheet.RowBytes();
-  // 512 KiB: on the heap, as the window's thread has a small stack.
+  // 1 MiB: on the heap, as the window's thread has a small stack.
   const auto plotter = std::make_unique<PlotHandOver>(colour);
   std::uint8_t** block = plotter->Block();
   std::size_t count = 0;

@@ -394,21 +394,21 @@ TEST(DrawCoordFile, SumsAndFailuresAcrossPlottingBlocks) {
   // pixel follow the file's order however the lines fall into blocks, a failing line leaves
   // every point before it drawn and is named by its number, and Ctrl-Z ends the data wherever
   // it stands. Colour 1 makes each pixel count the lines that name it; the lines cycle over
-  // three pixels. 8192 points are handed over at a time, 8 blocks at most in flight.
+  // three pixels. 8192 points are handed over at a time, 16 blocks at most in flight.
   enum class After { kNothing, kBadLine, kCtrlZ };
   const struct {
     int lines;
     After after;
   } kCases[] = {
-      {1, After::kNothing},        {1023, After::kNothing},
-      {1024, After::kNothing},     {1025, After::kNothing},
-      {8191, After::kNothing},     {8192, After::kNothing},
-      {8193, After::kNothing},     {8192 * 9 + 5, After::kNothing},
-      {1023, After::kBadLine},     {1024, After::kBadLine},
-      {1025, After::kBadLine},     {2048, After::kBadLine},
-      {8192, After::kBadLine},     {8193, After::kBadLine},
-      {8192 * 8, After::kBadLine}, {8192 * 9 + 5, After::kBadLine},
-      {8192, After::kCtrlZ},       {8192 * 9 + 5, After::kCtrlZ},
+      {1, After::kNothing},         {1023, After::kNothing},
+      {1024, After::kNothing},      {1025, After::kNothing},
+      {8191, After::kNothing},      {8192, After::kNothing},
+      {8193, After::kNothing},      {8192 * 17 + 5, After::kNothing},
+      {1023, After::kBadLine},      {1024, After::kBadLine},
+      {1025, After::kBadLine},      {2048, After::kBadLine},
+      {8192, After::kBadLine},      {8193, After::kBadLine},
+      {8192 * 16, After::kBadLine}, {8192 * 17 + 5, After::kBadLine},
+      {8192, After::kCtrlZ},        {8192 * 17 + 5, After::kCtrlZ},
   };
   TempFolder folder;
   for (const auto& c : kCases) {
