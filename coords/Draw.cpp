@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <exception>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -42,102 +44,14 @@ void PlotBlock(std::uint8_t* const* pixels, std::size_t count, Colour colour) {
   for (; i < count; ++i) plot_one(pixels[i]);
 }
 
-// Plotting takes about twice as long as parsing, so the file's thread only parses and hands
-// blocks of addresses to a second thread that plots them, in the file's order. A file of
-// less than one block never starts the thread; where none can be had, the file's thread plots
-// each block itself. The ring holds kSlots blocks (1 MiB of addresses), enough for either
-// side to run on while the other catches up.
-class PlotHandOver {
- public:
-  static constexpr std::size_t kBlockPoints = 8192;
-
-  explicit PlotHandOver(Colour colour) : colour_(colour) {}
-  PlotHandOver(const PlotHandOver&) = delete;
-  PlotHandOver& operator=(const PlotHandOver&) = delete;
-  ~PlotHandOver() { Finish(); }
-
-  // Where the addresses of the next block go: room for kBlockPoints.
-  std::uint8_t** Block() { return slots_[handed_count_ % kSlots]; }
-
-  // Hands over the `count` addresses in Block(); returns where the next block goes.
-  std::uint8_t** HandOver(std::size_t count) {
-    if (!plotter_.joinable() && !alone_) Start();
-    if (alone_) {
-      PlotBlock(Block(), count, colour_);
-      return Block();
-    }
-    counts_[handed_count_ % kSlots] = count;
-    ++handed_count_;
-    handed_.fetch_add(2, std::memory_order_release);
-    handed_.notify_one();
-    // The next slot is free once the plotter is less than kSlots blocks behind.
-    std::uint64_t plotted = plotted_.load(std::memory_order_acquire);
-    while (handed_count_ - plotted >= kSlots) {
-      plotted_.wait(plotted, std::memory_order_acquire);
-      plotted = plotted_.load(std::memory_order_acquire);
-    }
-    return Block();
-  }
-
-  // Plots the last `count` addresses in Block() and waits until every block is plotted.
-  void Finish(std::size_t count = 0) {
-    if (plotter_.joinable()) {
-      if (count != 0) HandOver(count);
-      handed_.fetch_or(1, std::memory_order_release);
-      handed_.notify_one();
-      plotter_.join();
-    } else {
-      PlotBlock(Block(), count, colour_);
-    }
-  }
-
- private:
-  static constexpr std::size_t kSlots = 16;
-
-  void Start() {
-    try {
-      plotter_ = std::thread([this] { Plot(); });
-    } catch (const std::system_error&) {
-      alone_ = true;
-    }
-  }
-
-  // The second thread: plots the blocks in the order they were handed over, until the last.
-  void Plot() {
-    for (std::uint64_t next = 0;; ++next) {
-      // handed_ counts the blocks in steps of 2; its low bit says that no more will come.
-      std::uint64_t handed = handed_.load(std::memory_order_acquire);
-      while (handed >> 1 == next) {
-        if ((handed & 1) != 0) return;
-        handed_.wait(handed, std::memory_order_acquire);
-        handed = handed_.load(std::memory_order_acquire);
-      }
-      PlotBlock(slots_[next % kSlots], counts_[next % kSlots], colour_);
-      plotted_.store(next + 1, std::memory_order_release);
-      plotted_.notify_one();
-    }
-  }
-
-  Colour colour_;
-  bool alone_ = false;
-  std::uint64_t handed_count_ = 0;  // the file's thread's own count of handed_
-  std::size_t counts_[kSlots] = {};
-  // Apart, so that the two threads' writes do not share a cache line.
-  alignas(64) std::atomic<std::uint64_t> handed_{0};
-  alignas(64) std::atomic<std::uint64_t> plotted_{0};
-  alignas(64) std::uint8_t* slots_[kSlots][kBlockPoints];
-  std::thread plotter_;
-};
-
-// Plots every point line in file order.
+// Plots every point line in file order, on this thread alone.
 void PlotPoints(TextReader& file, Sheet& sheet, Colour colour, std::int32_t grid_height) {
+  constexpr std::size_t kBlockPoints = 1024;
   std::uint8_t* const pixels = sheet.Data();
   const auto columns = static_cast<std::uint64_t>(sheet.Width());
   const auto rows = static_cast<std::uint64_t>(pixels == nullptr ? 0 : sheet.Height());
   const std::size_t row_bytes = sheet.RowBytes();
-  // 1 MiB: on the heap, as the window's thread has a small stack.
-  const auto plotter = std::make_unique<PlotHandOver>(colour);
-  std::uint8_t** block = plotter->Block();
+  std::uint8_t* block[kBlockPoints];
   std::size_t count = 0;
 
   // The first point line is read before the end is asked for, so even a file that ends with
@@ -154,23 +68,187 @@ void PlotPoints(TextReader& file, Sheet& sheet, Colour colour, std::int32_t grid
           static_cast<std::uint64_t>(at.row) >= rows) {
         continue;
       }
-      std::uint8_t* const pixel = pixels + static_cast<std::size_t>(at.row) * row_bytes +
-                                  static_cast<std::size_t>(at.column) * 3;
-      // Asked for here already, so that the pixel is on its way into the cache the two cores
-      // share by the time the plotting thread reaches it.
-      __builtin_prefetch(pixel, 0, 1);
-      block[count++] = pixel;
-      if (count == PlotHandOver::kBlockPoints) {
-        block = plotter->HandOver(count);
+      block[count++] = pixels + static_cast<std::size_t>(at.row) * row_bytes +
+                       static_cast<std::size_t>(at.column) * 3;
+      if (count == kBlockPoints) {
+        PlotBlock(block, count, colour);
         count = 0;
       }
     } while (!file.AtEnd());
   } catch (...) {
     // Every point before the failing line is drawn.
-    plotter->Finish(count);
+    PlotBlock(block, count, colour);
     throw;
   }
-  plotter->Finish(count);
+  PlotBlock(block, count, colour);
+}
+
+// Drawing on two threads. A second thread reads and parses the point lines, from the moment the
+// header is read, into blocks of pixel positions (byte offsets into the sheet's buffer); this
+// thread meanwhile makes the sheet, which for a large grid means the system clearing and us
+// whitening hundreds of megabytes, and then plots the blocks in the file's order. Plotting takes
+// about twice as long as parsing, so the parser also asks for each pixel as soon as the buffer
+// is there, and the pixel is on its way into the cache the two cores share by the time it is
+// plotted.
+//
+// While the sheet is made the parser may run up to kSlots blocks ahead (32 MiB of positions,
+// within the 64 MiB that drawing may take beside the sheet); once it is made, kSteadySlots, so
+// that the pixels it asks for are still in the cache when they are plotted.
+class ParsedBlocks {
+ public:
+  static constexpr std::size_t kBlockPoints = 8192;
+
+  // Whether the pixels of a sheet of `bytes` can be named by the 32-bit positions.
+  static bool Fits(std::uint64_t bytes) { return bytes <= std::uint64_t{1} << 32; }
+
+  // Starts parsing. Throws std::system_error when no thread can be had, std::bad_alloc when
+  // the blocks cannot be.
+  ParsedBlocks(TextReader& file, std::int32_t width, std::int32_t height)
+      : file_(file),
+        width_(width),
+        height_(height),
+        positions_(new std::uint32_t[kSlots * kBlockPoints]) {
+    parser_ = std::thread([this] { Parse(); });
+  }
+  ParsedBlocks(const ParsedBlocks&) = delete;
+  ParsedBlocks& operator=(const ParsedBlocks&) = delete;
+  ~ParsedBlocks() { Abandon(); }
+
+  // Plots every parsed point onto `pixels`, the sheet's buffer, now the sheet is made, until
+  // the parser is done; then throws what stopped the parser, if anything did.
+  void Plot(std::uint8_t* pixels, Colour colour) {
+    pixels_.store(pixels, std::memory_order_release);
+    for (std::uint64_t next = 0;; ++next) {
+      // handed_ counts the blocks in steps of 2; its low bit says that no more will come.
+      std::uint64_t handed = handed_.load(std::memory_order_acquire);
+      while (handed >> 1 == next && (handed & 1) == 0) {
+        handed_.wait(handed, std::memory_order_acquire);
+        handed = handed_.load(std::memory_order_acquire);
+      }
+      if (handed >> 1 == next) break;
+      const std::uint32_t* block = Slot(next);
+      const std::size_t count = counts_[next % kSlots];
+      // Turned into addresses a block at a time, for the plotting loop's prefetches.
+      for (std::size_t i = 0; i < count; ++i) addresses_[i] = pixels + block[i];
+      PlotBlock(addresses_, count, colour);
+      plotted_.store(next + 1, std::memory_order_release);
+      plotted_.notify_one();
+    }
+    parser_.join();
+    if (error_) std::rethrow_exception(error_);
+  }
+
+  // Stops the parser without plotting: the sheet could not be made.
+  void Abandon() {
+    if (!parser_.joinable()) return;
+    stop_.store(true, std::memory_order_release);
+    plotted_.fetch_add(1, std::memory_order_release);
+    plotted_.notify_one();
+    parser_.join();
+  }
+
+ private:
+  static constexpr std::size_t kSlots = 1024;
+  static constexpr std::size_t kSteadySlots = 16;
+
+  std::uint32_t* Slot(std::uint64_t block) {
+    return positions_.get() + block % kSlots * kBlockPoints;
+  }
+
+  // The parser thread: the point lines by the file's rules, each converted as the single-thread
+  // draw converts it, so that the first failing line stops it with the same error.
+  void Parse() {
+    const auto columns = static_cast<std::uint64_t>(width_);
+    const auto rows = static_cast<std::uint64_t>(height_);
+    const std::size_t row_bytes = static_cast<std::size_t>(width_) * 3;
+    std::uint32_t* block = Slot(0);
+    std::size_t count = 0;
+    std::string scratch;
+    try {
+      do {
+        std::int32_t x, y;
+        ReadPoint(file_, scratch, x, y);
+        const SheetPosition at = GridToSheet(x, y, height_);
+        if (static_cast<std::uint64_t>(at.column) >= columns ||
+            static_cast<std::uint64_t>(at.row) >= rows) {
+          continue;
+        }
+        const auto position = static_cast<std::uint32_t>(
+            static_cast<std::size_t>(at.row) * row_bytes + static_cast<std::size_t>(at.column) * 3);
+        if (std::uint8_t* const pixels = pixels_.load(std::memory_order_relaxed)) {
+          __builtin_prefetch(pixels + position, 0, 1);
+        }
+        block[count++] = position;
+        if (count == kBlockPoints) {
+          if (!HandOver(count)) return;
+          block = Slot(handed_count_);
+          count = 0;
+        }
+      } while (!file_.AtEnd());
+    } catch (...) {
+      // Every point before the failing line is drawn.
+      error_ = std::current_exception();
+    }
+    if (count != 0) HandOver(count);
+    handed_.fetch_or(1, std::memory_order_release);
+    handed_.notify_one();
+  }
+
+  // Hands over the block just filled and waits for a free slot; false when abandoned.
+  bool HandOver(std::size_t count) {
+    counts_[handed_count_ % kSlots] = count;
+    ++handed_count_;
+    handed_.fetch_add(2, std::memory_order_release);
+    handed_.notify_one();
+    std::uint64_t plotted = plotted_.load(std::memory_order_acquire);
+    for (;;) {
+      if (stop_.load(std::memory_order_acquire)) return false;
+      const std::size_t ahead =
+          pixels_.load(std::memory_order_relaxed) == nullptr ? kSlots : kSteadySlots;
+      if (handed_count_ - plotted < ahead) return true;
+      plotted_.wait(plotted, std::memory_order_acquire);
+      plotted = plotted_.load(std::memory_order_acquire);
+    }
+  }
+
+  TextReader& file_;
+  const std::int32_t width_;
+  const std::int32_t height_;
+  std::unique_ptr<std::uint32_t[]> positions_;
+  std::size_t counts_[kSlots] = {};
+  std::uint64_t handed_count_ = 0;  // the parser's own count of handed_
+  std::exception_ptr error_;
+  std::uint8_t* addresses_[kBlockPoints];
+  // Apart, so that the two threads' writes do not share a cache line.
+  alignas(64) std::atomic<std::uint64_t> handed_{0};
+  alignas(64) std::atomic<std::uint64_t> plotted_{0};
+  alignas(64) std::atomic<std::uint8_t*> pixels_{nullptr};
+  std::atomic<bool> stop_{false};
+  std::thread parser_;
+};
+
+// Makes the sheet while a second thread parses the points, then plots them. False, with
+// nothing done, where the sheet will not be dense or no second thread can be had.
+bool DrawOnTwoThreads(TextReader& file, Sheet& sheet, Colour colour, std::int32_t width,
+                      std::int32_t height, DrawView& view) {
+  if (width == 0 || height == 0 || !sheet.WantsDense(width, height) ||
+      !ParsedBlocks::Fits(std::uint64_t{3} * static_cast<std::uint64_t>(width) *
+                          static_cast<std::uint64_t>(height)) ||
+      std::thread::hardware_concurrency() < 2) {
+    return false;
+  }
+  std::unique_ptr<ParsedBlocks> parsed;
+  try {
+    parsed = std::make_unique<ParsedBlocks>(file, width, height);
+  } catch (const std::system_error&) {
+    return false;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  sheet.SetSize(width, height);  // on failure, the parser is stopped and nothing is plotted
+  view.ScrollToBottom();
+  parsed->Plot(sheet.Data(), colour);
+  return true;
 }
 
 }  // namespace
@@ -190,14 +268,15 @@ void DrawCoordFile(const std::string& file_name, Sheet& sheet, Colour colour, Dr
   view.SetImageHeight(height);
 
   Sheet::CheckSize(width, height);
-  sheet.SetSize(width, height);
-  view.ScrollToBottom();
-
   try {
-    if (sheet.IsDense()) {
-      PlotPoints(file, sheet, colour, height);
-    } else {
-      PlotSparsePoints(file, sheet, colour, height);
+    if (!DrawOnTwoThreads(file, sheet, colour, width, height, view)) {
+      sheet.SetSize(width, height);
+      view.ScrollToBottom();
+      if (sheet.IsDense()) {
+        PlotPoints(file, sheet, colour, height);
+      } else {
+        PlotSparsePoints(file, sheet, colour, height);
+      }
     }
   } catch (ConvertError& error) {
     error.SetLine(file.LineNumber());  // corbatch names it; the window's box does not

@@ -291,25 +291,31 @@ TEST(DrawCoordFile, SheetTooLargeForMemoryIsRefused) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer needs more address space than the test allows";
 #endif
-  // 16000 x 16000 is a dense sheet of 768 MB; the child may have 512 MiB.
+  // 16000 x 16000 is a dense sheet of 768 MB; the child may have 512 MiB. The points are read
+  // while the sheet is made: a bad line among them does not take the place of the sheet's
+  // failure, which comes first.
   TempFolder folder;
-  const std::string path = folder.Write("in.cor", "16000\r\n16000\r\n1,1");
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    const rlimit limit{std::size_t{512} << 20, std::size_t{512} << 20};
-    setrlimit(RLIMIT_AS, &limit);
-    Sheet sheet;
-    RecordingView view;
-    const std::string error = Draw(path, sheet, kRed, view);
-    const bool refused =
-        error == "Zu wenig Arbeitsspeicher f\xFCr ein Bild von 16000 x 16000 Pixeln" &&
-        sheet == Sheet() && view.events.find("bottom") == std::string::npos;
-    _exit(refused ? 0 : 1);
+  const std::string kFiles[] = {"16000\r\n16000\r\n1,1",
+                                "16000\r\n16000\r\n1,1\r\n2,2\r\nx,x\r\n3,3\r\n"};
+  for (const std::string& bytes : kFiles) {
+    const std::string path = folder.Write("in.cor", bytes);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const rlimit limit{std::size_t{512} << 20, std::size_t{512} << 20};
+      setrlimit(RLIMIT_AS, &limit);
+      Sheet sheet;
+      RecordingView view;
+      const std::string error = Draw(path, sheet, kRed, view);
+      const bool refused =
+          error == "Zu wenig Arbeitsspeicher f\xFCr ein Bild von 16000 x 16000 Pixeln" &&
+          sheet == Sheet() && view.events.find("bottom") == std::string::npos;
+      _exit(refused ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << bytes;
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(DrawCoordFile, ColoursAddUpWherePointsMeet) {
