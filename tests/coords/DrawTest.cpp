@@ -396,11 +396,12 @@ TEST(DrawCoordFile, LinesWithBytesBehindThemFollowTheSameRules) {
 }
 
 TEST(DrawCoordFile, SumsAndFailuresAcrossPlottingBlocks) {
-  // Points are parsed and plotted a block at a time, large files on two threads: the sums on a
+  // Points are parsed on one thread and plotted on another, a block at a time: the sums on a
   // pixel follow the file's order however the lines fall into blocks, a failing line leaves
   // every point before it drawn and is named by its number, and Ctrl-Z ends the data wherever
   // it stands. Colour 1 makes each pixel count the lines that name it; the lines cycle over
-  // three pixels. 8192 points are handed over at a time, 16 blocks at most in flight.
+  // three pixels. Blocks of 8192 points pass between the threads, at most 16 apart once the
+  // sheet is made; a thread alone plots 1024 at a time.
   enum class After { kNothing, kBadLine, kCtrlZ };
   const struct {
     int lines;
