@@ -27,21 +27,22 @@ namespace {
 // no better than 16.
 constexpr std::size_t kFetchAhead = 16;
 
-// Plots the pixels at `pixels` in their order, so that colours add up on a pixel as the lines
-// name it. Where a pixel already holds a point the colours add up as 32-bit numbers; the sheet
-// keeps the low 24 bits of the sum.
-void PlotBlock(std::uint8_t* const* pixels, std::size_t count, Colour colour) {
+// Plots the pixels at address(0), ..., address(count - 1) in their order, so that colours add
+// up on a pixel as the lines name it. Where a pixel already holds a point the colours add up
+// as 32-bit numbers; the sheet keeps the low 24 bits of the sum.
+template <typename Address>
+void PlotBlock(Address address, std::size_t count, Colour colour) {
   const auto plot_one = [colour](std::uint8_t* pixel) {
     Sheet::Encode(pixel, Sheet::IsWhite(pixel) ? colour : Sheet::Decode(pixel) + colour);
   };
   const std::size_t ahead = std::min(count, kFetchAhead);
-  for (std::size_t i = 0; i < ahead; ++i) __builtin_prefetch(pixels[i], 1);
+  for (std::size_t i = 0; i < ahead; ++i) __builtin_prefetch(address(i), 1);
   std::size_t i = 0;
   for (; i + kFetchAhead < count; ++i) {
-    __builtin_prefetch(pixels[i + kFetchAhead], 1);
-    plot_one(pixels[i]);
+    __builtin_prefetch(address(i + kFetchAhead), 1);
+    plot_one(address(i));
   }
-  for (; i < count; ++i) plot_one(pixels[i]);
+  for (; i < count; ++i) plot_one(address(i));
 }
 
 // Plots every point line in file order, on this thread alone.
@@ -53,6 +54,10 @@ void PlotPoints(TextReader& file, Sheet& sheet, Colour colour, std::int32_t grid
   const std::size_t row_bytes = sheet.RowBytes();
   std::uint8_t* block[kBlockPoints];
   std::size_t count = 0;
+  const auto plot = [&block, &count, colour] {
+    PlotBlock([&block](std::size_t i) { return block[i]; }, count, colour);
+    count = 0;
+  };
 
   // The first point line is read before the end is asked for, so even a file that ends with
   // its header has one (empty) point line. The height text converted fine before, so it is
@@ -70,17 +75,14 @@ void PlotPoints(TextReader& file, Sheet& sheet, Colour colour, std::int32_t grid
       }
       block[count++] = pixels + static_cast<std::size_t>(at.row) * row_bytes +
                        static_cast<std::size_t>(at.column) * 3;
-      if (count == kBlockPoints) {
-        PlotBlock(block, count, colour);
-        count = 0;
-      }
+      if (count == kBlockPoints) plot();
     } while (!file.AtEnd());
   } catch (...) {
     // Every point before the failing line is drawn.
-    PlotBlock(block, count, colour);
+    plot();
     throw;
   }
-  PlotBlock(block, count, colour);
+  plot();
 }
 
 // Drawing on two threads. A second thread reads and parses the point lines, from the moment the
@@ -127,10 +129,8 @@ class ParsedBlocks {
       }
       if (handed >> 1 == next) break;
       const std::uint32_t* block = Slot(next);
-      const std::size_t count = counts_[next % kSlots];
-      // Turned into addresses a block at a time, for the plotting loop's prefetches.
-      for (std::size_t i = 0; i < count; ++i) addresses_[i] = pixels + block[i];
-      PlotBlock(addresses_, count, colour);
+      PlotBlock([pixels, block](std::size_t i) { return pixels + block[i]; },
+                counts_[next % kSlots], colour);
       plotted_.store(next + 1, std::memory_order_release);
       plotted_.notify_one();
     }
@@ -218,7 +218,6 @@ class ParsedBlocks {
   std::size_t counts_[kSlots] = {};
   std::uint64_t handed_count_ = 0;  // the parser's own count of handed_
   std::exception_ptr error_;
-  std::uint8_t* addresses_[kBlockPoints];
   // Apart, so that the two threads' writes do not share a cache line.
   alignas(64) std::atomic<std::uint64_t> handed_{0};
   alignas(64) std::atomic<std::uint64_t> plotted_{0};
