@@ -14,6 +14,7 @@
 #include "coords/Grid.h"
 #include "coords/SparseDraw.h"
 #include "core/Numbers.h"
+#include "core/Os.h"
 #include "core/TextReader.h"
 
 namespace corview {
@@ -106,15 +107,20 @@ class ParsedBlocks {
   // Starts parsing. Throws std::system_error when no thread can be had, std::bad_alloc when
   // the blocks cannot be.
   ParsedBlocks(TextReader& file, std::int32_t width, std::int32_t height)
-      : file_(file),
-        width_(width),
-        height_(height),
-        positions_(new std::uint32_t[kSlots * kBlockPoints]) {
-    parser_ = std::thread([this] { Parse(); });
+      : file_(file), width_(width), height_(height), positions_(MapPositions()) {
+    try {
+      parser_ = std::thread([this] { Parse(); });
+    } catch (...) {
+      os::UnmapMemory(positions_, os::MappedSize(kPositionBytes));
+      throw;
+    }
   }
   ParsedBlocks(const ParsedBlocks&) = delete;
   ParsedBlocks& operator=(const ParsedBlocks&) = delete;
-  ~ParsedBlocks() { Abandon(); }
+  ~ParsedBlocks() {
+    Abandon();
+    os::UnmapMemory(positions_, os::MappedSize(kPositionBytes));
+  }
 
   // Plots every parsed point onto `pixels`, the sheet's buffer, now the sheet is made, until
   // the parser is done; then throws what stopped the parser, if anything did.
@@ -151,9 +157,17 @@ class ParsedBlocks {
   static constexpr std::size_t kSlots = 1024;
   static constexpr std::size_t kSteadySlots = 16;
 
-  std::uint32_t* Slot(std::uint64_t block) {
-    return positions_.get() + block % kSlots * kBlockPoints;
+  static constexpr std::size_t kPositionBytes = kSlots * kBlockPoints * sizeof(std::uint32_t);
+
+  // On huge pages, as the sheet is: on small ones, the first touch of 32 MiB cost 8000 page
+  // faults, a tenth of the sheet's clearing over again.
+  static std::uint32_t* MapPositions() {
+    void* memory = os::MapMemory(kPositionBytes);
+    if (memory == nullptr) throw std::bad_alloc();
+    return static_cast<std::uint32_t*>(memory);
   }
+
+  std::uint32_t* Slot(std::uint64_t block) { return positions_ + block % kSlots * kBlockPoints; }
 
   // The parser thread: the point lines by the file's rules, each converted as the single-thread
   // draw converts it, so that the first failing line stops it with the same error.
@@ -214,7 +228,7 @@ class ParsedBlocks {
   TextReader& file_;
   const std::int32_t width_;
   const std::int32_t height_;
-  std::unique_ptr<std::uint32_t[]> positions_;
+  std::uint32_t* const positions_;
   std::size_t counts_[kSlots] = {};
   std::uint64_t handed_count_ = 0;  // the parser's own count of handed_
   std::exception_ptr error_;
