@@ -140,19 +140,15 @@ class ZlibStream {
   explicit ZlibStream(Frame& frame) : frame_(frame) {}
   // Writes what `deflater` has made so far; `last` once it has ended the stream.
   void Write(RunDeflater& deflater, bool last) {
-    std::vector<std::uint8_t>& bytes = deflater.Output();
-    if (!started_) {
-      bytes.insert(bytes.begin(), std::begin(kZlibHeader), std::end(kZlibHeader));
-      started_ = true;
-    }
     if (last) {
       const std::uint32_t adler = AdlerJoin(adler_, deflater.Adler(), deflater.Length());
-      for (int shift = 24; shift >= 0; shift -= 8) {
-        bytes.push_back(static_cast<std::uint8_t>(adler >> shift));
-      }
+      const std::uint8_t trailer[4] = {
+          static_cast<std::uint8_t>(adler >> 24), static_cast<std::uint8_t>(adler >> 16),
+          static_cast<std::uint8_t>(adler >> 8), static_cast<std::uint8_t>(adler)};
+      deflater.Append(trailer);
     }
-    frame_.Data(bytes);
-    bytes.clear();
+    frame_.Data(deflater.Output());
+    deflater.ClearOutput();
   }
   // A piece that another deflater continues.
   void EndPiece(RunDeflater& deflater) {
@@ -162,7 +158,6 @@ class ZlibStream {
 
  private:
   Frame& frame_;
-  bool started_ = false;
   std::uint32_t adler_ = 1;  // of the pieces before
 };
 
@@ -198,7 +193,11 @@ void WriteFullSize(ZlibStream& stream, const Sheet& sheet) {
       std::clamp<std::int64_t>(kBandBytes / row_bytes, 1, sheet.Height());
   const std::int64_t bands = (sheet.Height() + band_rows - 1) / band_rows;
   const auto encode = [&](std::int64_t band, std::optional<RunDeflater>& out) {
-    out.emplace();
+    if (band == 0) {
+      out.emplace(kZlibHeader);
+    } else {
+      out.emplace();
+    }
     const auto first = static_cast<std::int32_t>(band * band_rows);
     const auto last = static_cast<std::int32_t>(std::min<std::int64_t>(
         sheet.Height(), (band + 1) * band_rows));
@@ -241,7 +240,7 @@ void WriteFullSize(ZlibStream& stream, const Sheet& sheet) {
 }
 
 void WriteReduced(ZlibStream& stream, const Sheet& sheet, std::int64_t factor) {
-  RunDeflater out;
+  RunDeflater out(kZlibHeader);
   std::vector<std::uint8_t> row;
   ForEachReducedRow(sheet, factor, [&](std::int64_t, std::span<const Colour> colours) {
     row.resize(colours.size() * 3);

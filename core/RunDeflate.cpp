@@ -15,6 +15,7 @@
 #include "core/RunDeflate.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace corview {
 namespace {
@@ -160,9 +161,30 @@ std::uint32_t AdlerJoin(std::uint32_t first, std::uint32_t second, std::uint64_t
   return static_cast<std::uint32_t>(a | b << 16);
 }
 
-RunDeflater::RunDeflater() {
-  out_.reserve(1 << 16);
+RunDeflater::RunDeflater(std::span<const std::uint8_t> prefix) {
+  Reserve(prefix.size());
+  std::memcpy(out_, prefix.data(), prefix.size());
+  out_ += prefix.size();
   BeginBlock();
+}
+
+void RunDeflater::Reserve(std::size_t bytes) {
+  const auto used = static_cast<std::size_t>(out_ - data_.get());
+  // Put stores eight bytes where it may keep only one.
+  const std::size_t needed = used + bytes + 8;
+  if (needed <= capacity_) return;
+  const std::size_t capacity = std::max(needed, capacity_ * 2);
+  auto grown = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+  if (used != 0) std::memcpy(grown.get(), data_.get(), used);
+  data_ = std::move(grown);
+  capacity_ = capacity;
+  out_ = data_.get() + used;
+}
+
+void RunDeflater::Append(std::span<const std::uint8_t> bytes) {
+  Reserve(bytes.size());
+  std::memcpy(out_, bytes.data(), bytes.size());
+  out_ += bytes.size();
 }
 
 void RunDeflater::ReduceAdler() {
@@ -177,8 +199,27 @@ std::uint32_t RunDeflater::Adler() const {
 
 void RunDeflater::Run(std::uint8_t value, std::uint64_t count) {
   if (count == 0) return;
-  // n bytes of v: a grows by n * v, b by n * a + v * n (n + 1) / 2. Parts below 2^32 keep the
-  // triangle number within 64 bits.
+  AdlerRun(value, count);
+  length_ += count;
+  if (value != last_) {
+    if (pending_ != 0) EmitPending();
+    Literal(value);
+    last_ = value;
+    --count;
+  }
+  pending_ += count;
+}
+
+void RunDeflater::AdlerRun(std::uint8_t value, std::uint64_t count) {
+  // n bytes of v: a grows by n * v, b by n * a + v * n (n + 1) / 2.
+  if (count < kShortRun) {
+    adler_a_ %= kAdlerBase;
+    adler_b_ += count * adler_a_ + value * (count * (count + 1) / 2);
+    adler_a_ += count * value;
+    if (++unreduced_ == kAdlerReduceAfter) ReduceAdler();
+    return;
+  }
+  // Parts below 2^32 keep the triangle number within 64 bits.
   ReduceAdler();
   for (std::uint64_t left = count; left > 0;) {
     const std::uint64_t n = std::min<std::uint64_t>(left, std::uint64_t{1} << 31);
@@ -188,14 +229,6 @@ void RunDeflater::Run(std::uint8_t value, std::uint64_t count) {
     adler_a_ = (adler_a_ + n_mod * value) % kAdlerBase;
     left -= n;
   }
-  length_ += count;
-  if (value != last_) {
-    if (pending_ != 0) EmitPending();
-    Literal(value);
-    last_ = value;
-    --count;
-  }
-  pending_ += count;
 }
 
 void RunDeflater::Match(int length) {
@@ -215,6 +248,9 @@ void RunDeflater::EmitPending() {
 }
 
 void RunDeflater::BeginBlock() {
+  // The worst case: a header, then codes of at most 21 bits a symbol, then a piece's end.
+  const std::uint32_t room = first_block_ ? kFirstBlockSymbols : kBlockSymbols;
+  Reserve(1024 + std::size_t{room} * 3);
   // The code: the last block's counts, each symbol once more.
   std::array<std::uint32_t, kSymbols> counts{};
   for (int s = 0; s < kSymbols; ++s) counts[s] = counts_[s] + 1;
@@ -279,7 +315,7 @@ void RunDeflater::BeginBlock() {
     Put(cl_codes[c.symbol], cl_lengths[c.symbol]);
     if (c.extra_bits != 0) Put(c.extra, c.extra_bits);
   }
-  room_ = first_block_ ? kFirstBlockSymbols : kBlockSymbols;
+  room_ = room;
   first_block_ = false;
 }
 
@@ -290,12 +326,7 @@ void RunDeflater::NextBlock() {
 }
 
 void RunDeflater::AlignToByte() {
-  filled_ = (filled_ + 7) / 8 * 8;
-  for (; filled_ > 0; filled_ -= 8) {
-    out_.push_back(static_cast<std::uint8_t>(buffer_));
-    buffer_ >>= 8;
-  }
-  buffer_ = 0;
+  if (filled_ != 0) Put(0, 8 - filled_);
 }
 
 void RunDeflater::EndPiece(bool last) {

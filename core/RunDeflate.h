@@ -1,9 +1,12 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <cstring>
+#include <memory>
+#include <span>
 
 namespace corview {
 
@@ -19,7 +22,8 @@ namespace corview {
 // byte-aligned (an empty stored block), so the pieces joined in order are one deflate stream.
 class RunDeflater {
  public:
-  RunDeflater();
+  // `prefix`: bytes that go out before the compressed ones, such as a zlib header.
+  explicit RunDeflater(std::span<const std::uint8_t> prefix = {});
 
   // The uncompressed bytes, in order.
   void Byte(std::uint8_t value) {
@@ -42,8 +46,13 @@ class RunDeflater {
   // stream. Nothing may be added afterwards.
   void EndPiece(bool last);
 
-  // The compressed bytes made so far; the caller may take them and clear the vector at any time.
-  std::vector<std::uint8_t>& Output() { return out_; }
+  // The compressed bytes made so far; the caller may take them and clear them at any time.
+  std::span<const std::uint8_t> Output() const {
+    return {data_.get(), static_cast<std::size_t>(out_ - data_.get())};
+  }
+  void ClearOutput() { out_ = data_.get(); }
+  // Bytes after the compressed ones, once the stream has ended (such as its Adler-32).
+  void Append(std::span<const std::uint8_t> bytes);
   // The Adler-32 and the count of the uncompressed bytes given so far.
   std::uint32_t Adler() const;
   std::uint64_t Length() const { return length_; }
@@ -61,27 +70,38 @@ class RunDeflater {
   void EmitPending();
   void BeginBlock();
   void NextBlock();
+  // Every block starts with room in the buffer for its worst case, so a code goes out
+  // without a check: the whole bytes of the bit buffer are stored at once, little-endian.
   void Put(std::uint32_t code, int bits) {
     buffer_ |= std::uint64_t{code} << filled_;
     filled_ += bits;
-    if (filled_ >= 32) {
-      for (int i = 0; i < 4; ++i) out_.push_back(static_cast<std::uint8_t>(buffer_ >> (8 * i)));
-      buffer_ >>= 32;
-      filled_ -= 32;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(out_, &buffer_, 8);
+    } else {
+      for (int i = 0; i < 8; ++i) out_[i] = static_cast<std::uint8_t>(buffer_ >> (8 * i));
     }
+    const int whole = filled_ >> 3;
+    out_ += whole;
+    buffer_ = whole == 8 ? 0 : buffer_ >> (8 * whole);
+    filled_ &= 7;
   }
+  void Reserve(std::size_t bytes);
   void AlignToByte();
+  // The sums are 64 bits wide and reduced only every kAdlerReduceAfter steps: a byte adds less
+  // than 2^31 to b, a run below kShortRun bytes less than 2^49.
   void AdlerByte(std::uint8_t value) {
     adler_a_ += value;
     adler_b_ += adler_a_;
     if (++unreduced_ == kAdlerReduceAfter) ReduceAdler();
   }
+  void AdlerRun(std::uint8_t value, std::uint64_t count);
   void ReduceAdler();
+  static constexpr int kAdlerReduceAfter = 4096;
+  static constexpr std::uint64_t kShortRun = std::uint64_t{1} << 20;
 
-  // 5552 bytes of 255 keep the sums within 32 bits; these are 64 bits wide, so this is safe.
-  static constexpr int kAdlerReduceAfter = 5552;
-
-  std::vector<std::uint8_t> out_;
+  std::unique_ptr<std::uint8_t[]> data_;
+  std::size_t capacity_ = 0;
+  std::uint8_t* out_ = nullptr;  // the next byte to write in data_
   std::uint64_t buffer_ = 0;
   int filled_ = 0;
 
