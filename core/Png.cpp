@@ -121,7 +121,8 @@ class Frame {
   void Chunk(const char* name, const std::uint8_t* data, std::size_t size) {
     png_structp png = png_;
     const auto* chunk_name = reinterpret_cast<png_const_bytep>(name);
-    Check(Guarded(png, [png, chunk_name, data, size] { png_write_chunk(png, chunk_name, data, size); }));
+    Check(Guarded(png,
+                  [png, chunk_name, data, size] { png_write_chunk(png, chunk_name, data, size); }));
   }
   void Check(bool done) {
     if (output_.error) std::rethrow_exception(output_.error);
@@ -199,8 +200,8 @@ void WriteFullSize(ZlibStream& stream, const Sheet& sheet) {
       out.emplace();
     }
     const auto first = static_cast<std::int32_t>(band * band_rows);
-    const auto last = static_cast<std::int32_t>(std::min<std::int64_t>(
-        sheet.Height(), (band + 1) * band_rows));
+    const auto last =
+        static_cast<std::int32_t>(std::min<std::int64_t>(sheet.Height(), (band + 1) * band_rows));
     DeflateRows(sheet, first, last, *out);
     out->EndPiece(band == bands - 1);
   };

@@ -106,7 +106,8 @@ void HuffmanLengths(const std::uint32_t* counts, int symbols, int max_bits, std:
   for (std::size_t i = 0; i < n; ++i) weight[i] = leaves[i].count;
   std::size_t next_leaf = 0, next_inner = n;
   const auto take = [&](std::size_t made) {
-    const bool leaf = next_leaf < n && (next_inner >= made || weight[next_leaf] <= weight[next_inner]);
+    const bool leaf =
+        next_leaf < n && (next_inner >= made || weight[next_leaf] <= weight[next_inner]);
     return leaf ? next_leaf++ : next_inner++;
   };
   for (std::size_t made = n; made < 2 * n - 1; ++made) {

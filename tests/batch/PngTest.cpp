@@ -1,5 +1,5 @@
-// corbatch --png: the file decoded by libpng's reader (not the library that writes it) is the
-// sheet, or its reduction.
+// corbatch --png: the file decoded by libpng's reader (not the encoder that compresses it) is
+// the sheet, or its reduction.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -105,6 +105,43 @@ TEST(CorbatchPng, FullSizeIsTheSheet) {
   EXPECT_EQ(png.width, 301u);
   EXPECT_EQ(png.height, 77u);
   EXPECT_EQ(png.pixels, PlainReduction(plot.sheet, 1));
+}
+
+// A sheet large enough to be compressed in several bands on two threads, in both of its forms,
+// at full size and reduced: white rows, full rows, points at the edges and side by side, colours
+// whose bytes continue the white runs.
+TEST(CorbatchPng, BandsOfBothFormsAreTheSheet) {
+  TempFolder folder;
+  for (const SheetForm form : {SheetForm::kDense, SheetForm::kSparse}) {
+    Sheet sheet;
+    sheet.ForceForm(form);
+    sheet.SetSize(2000, 2103);
+    std::mt19937 random(5);
+    const Colour kColours[] = {kRed, 0xFF0000, 0xFEFFFF, 0x000000, 0x00FFFF, 0x563412};
+    for (int i = 0; i < 200000; ++i) {
+      sheet.SetPixel(static_cast<std::int32_t>(random() % 2000),
+                     static_cast<std::int32_t>(random() % 2103), kColours[random() % 6]);
+    }
+    for (std::int32_t c = 0; c < 2000; ++c) sheet.SetPixel(c, 700, kColours[c % 6]);
+    for (std::int32_t r = 0; r < 2103; ++r) {
+      sheet.SetPixel(0, r, kRed);
+      sheet.SetPixel(1999, r, 0xFF0000);
+    }
+    for (std::int32_t r = 1000; r < 1100; ++r) {
+      for (std::int32_t c = 0; c < 2000; ++c) sheet.SetPixel(c, r, kWhite);
+    }
+    ASSERT_EQ(sheet.IsDense(), form == SheetForm::kDense);
+    for (const std::int64_t factor : {1, 3}) {
+      const std::string name = folder.Path("bands.png");
+      PreparePng(name, sheet, factor).Commit();
+      const Decoded png = DecodePng(name);
+      ASSERT_TRUE(png.ok) << factor;
+      EXPECT_EQ(png.width, ReducedSide(2000, factor));
+      EXPECT_EQ(png.height, ReducedSide(2103, factor));
+      EXPECT_TRUE(png.pixels == PlainReduction(sheet, factor))
+          << (form == SheetForm::kDense ? "dense" : "sparse") << " factor " << factor;
+    }
+  }
 }
 
 // --fit: the smallest factor that fits, blocks cut by the edges included.
