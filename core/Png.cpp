@@ -19,7 +19,9 @@
 #include <png.h>
 
 #include <algorithm>
+#include <bit>
 #include <csetjmp>
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <span>
@@ -162,25 +164,64 @@ class ZlibStream {
   std::uint32_t adler_ = 1;  // of the pieces before
 };
 
-// Rows [first, last) of the sheet at full size, each its filter byte and pixels.
+// The first byte at or after `at` in [at, end) of `bytes` that is not 0xFF, or `end`.
+std::size_t NextNotWhite(const std::uint8_t* bytes, std::size_t at, std::size_t end) {
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; end - at >= 8; at += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes + at, 8);
+      if (word != ~std::uint64_t{0})
+        return at + static_cast<std::size_t>(std::countr_zero(~word)) / 8;
+    }
+  }
+  while (at < end && bytes[at] == 0xFF) ++at;
+  return at;
+}
+
+// Rows [first, last) of a dense sheet, each its filter byte and pixels. The rows are read
+// straight, eight white bytes at a time: in a plot most stretches between points are short, and
+// a pixel is found from its first byte that is not 0xFF.
+void DeflateDenseRows(const Sheet& sheet, std::int32_t first, std::int32_t last, RunDeflater& out) {
+  const std::size_t row_bytes = sheet.RowBytes();
+  for (std::int32_t row = first; row < last; ++row) {
+    const std::uint8_t* pixels = sheet.Row(row);
+    out.Byte(0);
+    std::size_t done = 0;  // bytes of the row given to `out`
+    for (;;) {
+      const std::size_t at = NextNotWhite(pixels, done, row_bytes);
+      if (at == row_bytes) break;
+      const std::size_t start = at / 3 * 3;
+      out.Run(0xFF, start - done);
+      // The sheet holds blue, green, red.
+      out.Pixel(pixels[start + 2], pixels[start + 1], pixels[start]);
+      done = start + 3;
+    }
+    out.Run(0xFF, row_bytes - done);
+  }
+}
+
+// The same for a sheet of any form, from its points.
 void DeflateRows(const Sheet& sheet, std::int32_t first, std::int32_t last, RunDeflater& out) {
+  if (sheet.IsDense()) {
+    DeflateDenseRows(sheet, first, last, out);
+    return;
+  }
   const std::uint64_t width = static_cast<std::uint64_t>(sheet.Width());
   std::int32_t row = first;
   std::uint64_t column = 0;  // the next pixel of `row` to write
   out.Byte(0);
-  sheet.ForEachPointIn(0, sheet.Width(), first, last,
-                       [&](std::int32_t c, std::int32_t r, Colour colour) {
-                         for (; row < r; ++row) {
-                           out.Run(0xFF, 3 * (width - column));
-                           out.Byte(0);
-                           column = 0;
-                         }
-                         out.Run(0xFF, 3 * (static_cast<std::uint64_t>(c) - column));
-                         out.Byte(static_cast<std::uint8_t>(colour));
-                         out.Byte(static_cast<std::uint8_t>(colour >> 8));
-                         out.Byte(static_cast<std::uint8_t>(colour >> 16));
-                         column = static_cast<std::uint64_t>(c) + 1;
-                       });
+  sheet.ForEachPointIn(
+      0, sheet.Width(), first, last, [&](std::int32_t c, std::int32_t r, Colour colour) {
+        for (; row < r; ++row) {
+          out.Run(0xFF, 3 * (width - column));
+          out.Byte(0);
+          column = 0;
+        }
+        out.Run(0xFF, 3 * (static_cast<std::uint64_t>(c) - column));
+        out.Pixel(static_cast<std::uint8_t>(colour), static_cast<std::uint8_t>(colour >> 8),
+                  static_cast<std::uint8_t>(colour >> 16));
+        column = static_cast<std::uint64_t>(c) + 1;
+      });
   out.Run(0xFF, 3 * (width - column));
   for (++row; row < last; ++row) {
     out.Byte(0);

@@ -163,9 +163,7 @@ std::uint32_t AdlerJoin(std::uint32_t first, std::uint32_t second, std::uint64_t
 }
 
 RunDeflater::RunDeflater(std::span<const std::uint8_t> prefix) {
-  Reserve(prefix.size());
-  std::memcpy(out_, prefix.data(), prefix.size());
-  out_ += prefix.size();
+  Append(prefix);
   BeginBlock();
 }
 
@@ -184,6 +182,7 @@ void RunDeflater::Reserve(std::size_t bytes) {
 
 void RunDeflater::Append(std::span<const std::uint8_t> bytes) {
   Reserve(bytes.size());
+  if (bytes.empty()) return;
   std::memcpy(out_, bytes.data(), bytes.size());
   out_ += bytes.size();
 }

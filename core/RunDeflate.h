@@ -29,13 +29,18 @@ class RunDeflater {
   void Byte(std::uint8_t value) {
     AdlerByte(value);
     ++length_;
-    if (value == last_) {
-      ++pending_;
-      return;
-    }
-    if (pending_ != 0) EmitPending();
-    Literal(value);
-    last_ = value;
+    Symbol(value);
+  }
+  // Three bytes at once, as a pixel of a row.
+  void Pixel(std::uint8_t first, std::uint8_t second, std::uint8_t third) {
+    // The three steps of the sums in one.
+    adler_b_ += 3 * adler_a_ + 3u * first + 2u * second + third;
+    adler_a_ += std::uint64_t{first} + second + third;
+    if (++unreduced_ == kAdlerReduceAfter) ReduceAdler();
+    length_ += 3;
+    Symbol(first);
+    Symbol(second);
+    Symbol(third);
   }
   void Bytes(const std::uint8_t* data, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) Byte(data[i]);
@@ -61,6 +66,16 @@ class RunDeflater {
   static constexpr int kSymbols = 286;  // literals, end of block, lengths
   static constexpr int kMaxMatch = 258;
 
+  // A byte for the compressed stream: a run goes on, or the byte is a literal.
+  void Symbol(std::uint8_t value) {
+    if (value == last_) {
+      ++pending_;
+      return;
+    }
+    if (pending_ != 0) EmitPending();
+    Literal(value);
+    last_ = value;
+  }
   void Literal(std::uint8_t value) {
     Put(code_[value], bits_[value]);
     ++counts_[value];
