@@ -30,6 +30,7 @@
 
 #include "core/Numbers.h"
 #include "core/Overview.h"
+#include "core/PointScan.h"
 #include "core/RunDeflate.h"
 
 namespace corview {
@@ -42,6 +43,8 @@ constexpr std::int64_t kBandBytes = std::int64_t{4} << 20;
 // Compressed bytes gathered before they go out as one chunk; a chunk holds at most 2^31 - 1.
 constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
 constexpr std::size_t kMaxChunkBytes = std::size_t{1} << 30;
+// A dense row's points are collected this many columns at a time.
+constexpr std::int32_t kCollectColumns = 1 << 16;
 constexpr std::uint8_t kZlibHeader[2] = {0x78, 0x01};  // deflate, 32 KiB window, no dictionary
 
 void RaiseCreate(int, const std::string& file_name, const std::string&) {
@@ -164,39 +167,29 @@ class ZlibStream {
   std::uint32_t adler_ = 1;  // of the pieces before
 };
 
-// The first byte at or after `at` in [at, end) of `bytes` that is not 0xFF, or `end`.
-std::size_t NextNotWhite(const std::uint8_t* bytes, std::size_t at, std::size_t end) {
-  if constexpr (std::endian::native == std::endian::little) {
-    for (; end - at >= 8; at += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, bytes + at, 8);
-      if (word != ~std::uint64_t{0})
-        return at + static_cast<std::size_t>(std::countr_zero(~word)) / 8;
-    }
-  }
-  while (at < end && bytes[at] == 0xFF) ++at;
-  return at;
-}
-
-// Rows [first, last) of a dense sheet, each its filter byte and pixels. The rows are read
-// straight, eight white bytes at a time: in a plot most stretches between points are short, and
-// a pixel is found from its first byte that is not 0xFF.
+// Rows [first, last) of a dense sheet, each its filter byte and pixels. The points of a row
+// are collected first, a stretch of columns at a time, and then written: the collection finds
+// them without a branch per point, and the writing loops over them without a guess to miss.
 void DeflateDenseRows(const Sheet& sheet, std::int32_t first, std::int32_t last, RunDeflater& out) {
-  const std::size_t row_bytes = sheet.RowBytes();
+  const std::int32_t width = sheet.Width();
+  std::vector<std::int32_t> columns(static_cast<std::size_t>(std::min(width, kCollectColumns)) +
+                                    kCollectSlack);
   for (std::int32_t row = first; row < last; ++row) {
     const std::uint8_t* pixels = sheet.Row(row);
     out.Byte(0);
     std::size_t done = 0;  // bytes of the row given to `out`
-    for (;;) {
-      const std::size_t at = NextNotWhite(pixels, done, row_bytes);
-      if (at == row_bytes) break;
-      const std::size_t start = at / 3 * 3;
-      out.Run(0xFF, start - done);
-      // The sheet holds blue, green, red.
-      out.Pixel(pixels[start + 2], pixels[start + 1], pixels[start]);
-      done = start + 3;
+    for (std::int32_t from = 0; from < width; from += kCollectColumns) {
+      const std::int32_t to = from + std::min(width - from, kCollectColumns);
+      const std::size_t found = CollectPoints(pixels, from, to, columns.data());
+      for (std::size_t i = 0; i < found; ++i) {
+        const std::size_t start = static_cast<std::size_t>(columns[i]) * 3;
+        out.Run(0xFF, start - done);
+        // The sheet holds blue, green, red.
+        out.Pixel(pixels[start + 2], pixels[start + 1], pixels[start]);
+        done = start + 3;
+      }
     }
-    out.Run(0xFF, row_bytes - done);
+    out.Run(0xFF, sheet.RowBytes() - done);
   }
 }
 

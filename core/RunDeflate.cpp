@@ -20,7 +20,6 @@
 namespace corview {
 namespace {
 
-constexpr std::uint64_t kAdlerBase = 65521;
 constexpr int kMaxBits = 15;
 constexpr int kMaxCodeLengthBits = 7;
 constexpr int kCodeLengthSymbols = 19;
@@ -155,14 +154,15 @@ void HuffmanLengths(const std::uint32_t* counts, int symbols, int max_bits, std:
 std::uint32_t AdlerJoin(std::uint32_t first, std::uint32_t second, std::uint64_t second_length) {
   const std::uint64_t a1 = first & 0xFFFF, b1 = first >> 16;
   const std::uint64_t a2 = second & 0xFFFF, b2 = second >> 16;
-  const std::uint64_t r = second_length % kAdlerBase;
+  const std::uint64_t r = second_length % kAdlerModulus;
   // The second string's sums started from a = 1, b = 0; they continue from the first's.
-  const std::uint64_t a = (a1 + a2 + kAdlerBase - 1) % kAdlerBase;
-  const std::uint64_t b = (b1 + b2 + r * a1 + kAdlerBase - r) % kAdlerBase;
+  const std::uint64_t a = (a1 + a2 + kAdlerModulus - 1) % kAdlerModulus;
+  const std::uint64_t b = (b1 + b2 + r * a1 + kAdlerModulus - r) % kAdlerModulus;
   return static_cast<std::uint32_t>(a | b << 16);
 }
 
 RunDeflater::RunDeflater(std::span<const std::uint8_t> prefix) {
+  for (int l = 3; l <= kMaxMatch; ++l) match_symbol_[l] = kLengthCodes.symbol[l];
   Append(prefix);
   BeginBlock();
 }
@@ -188,63 +188,26 @@ void RunDeflater::Append(std::span<const std::uint8_t> bytes) {
 }
 
 void RunDeflater::ReduceAdler() {
-  adler_a_ %= kAdlerBase;
-  adler_b_ %= kAdlerBase;
+  adler_a_ %= kAdlerModulus;
+  adler_b_ %= kAdlerModulus;
   unreduced_ = 0;
 }
 
 std::uint32_t RunDeflater::Adler() const {
-  return static_cast<std::uint32_t>(adler_a_ % kAdlerBase | (adler_b_ % kAdlerBase) << 16);
+  return static_cast<std::uint32_t>(adler_a_ % kAdlerModulus | (adler_b_ % kAdlerModulus) << 16);
 }
 
-void RunDeflater::Run(std::uint8_t value, std::uint64_t count) {
-  if (count == 0) return;
-  AdlerRun(value, count);
-  length_ += count;
-  if (value != last_) {
-    if (pending_ != 0) EmitPending();
-    Literal(value);
-    last_ = value;
-    --count;
-  }
-  pending_ += count;
-}
-
-void RunDeflater::AdlerRun(std::uint8_t value, std::uint64_t count) {
-  // n bytes of v: a grows by n * v, b by n * a + v * n (n + 1) / 2.
-  if (count < kShortRun) {
-    adler_a_ %= kAdlerBase;
-    adler_b_ += count * adler_a_ + value * (count * (count + 1) / 2);
-    adler_a_ += count * value;
-    if (++unreduced_ == kAdlerReduceAfter) ReduceAdler();
-    return;
-  }
+void RunDeflater::AdlerLongRun(std::uint8_t value, std::uint64_t count) {
   // Parts below 2^32 keep the triangle number within 64 bits.
   ReduceAdler();
   for (std::uint64_t left = count; left > 0;) {
     const std::uint64_t n = std::min<std::uint64_t>(left, std::uint64_t{1} << 31);
-    const std::uint64_t triangle = (n * (n + 1) / 2) % kAdlerBase;
-    const std::uint64_t n_mod = n % kAdlerBase;
-    adler_b_ = (adler_b_ + n_mod * adler_a_ + value * triangle) % kAdlerBase;
-    adler_a_ = (adler_a_ + n_mod * value) % kAdlerBase;
+    const std::uint64_t triangle = (n * (n + 1) / 2) % kAdlerModulus;
+    const std::uint64_t n_mod = n % kAdlerModulus;
+    adler_b_ = (adler_b_ + n_mod * adler_a_ + value * triangle) % kAdlerModulus;
+    adler_a_ = (adler_a_ + n_mod * value) % kAdlerModulus;
     left -= n;
   }
-}
-
-void RunDeflater::Match(int length) {
-  const auto l = static_cast<std::size_t>(length);
-  Put(match_code_[l], match_bits_[l]);
-  ++counts_[kLengthCodes.symbol[l]];
-  if (--room_ == 0) NextBlock();
-}
-
-void RunDeflater::EmitPending() {
-  while (pending_ >= 3) {
-    const int length = pending_ >= kMaxMatch ? kMaxMatch : static_cast<int>(pending_);
-    Match(length);
-    pending_ -= static_cast<std::uint64_t>(length);
-  }
-  for (; pending_ > 0; --pending_) Literal(static_cast<std::uint8_t>(last_));
 }
 
 void RunDeflater::BeginBlock() {

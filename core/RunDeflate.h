@@ -10,6 +10,9 @@
 
 namespace corview {
 
+// Adler-32 sums are taken modulo this prime.
+inline constexpr std::uint64_t kAdlerModulus = 65521;
+
 // A deflate encoder for bytes that are mostly long runs of one value, such as the rows of a
 // sheet: a run becomes matches at distance 1, every other byte a literal, and nothing else is
 // searched for, so the cost follows the runs and the bytes between them, not the length of the
@@ -45,7 +48,18 @@ class RunDeflater {
   void Bytes(const std::uint8_t* data, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) Byte(data[i]);
   }
-  void Run(std::uint8_t value, std::uint64_t count);
+  void Run(std::uint8_t value, std::uint64_t count) {
+    if (count == 0) return;
+    AdlerRun(value, count);
+    length_ += count;
+    if (value != last_) {
+      if (pending_ != 0) EmitPending();
+      Literal(value);
+      last_ = value;
+      --count;
+    }
+    pending_ += count;
+  }
 
   // Ends the piece: byte-aligned and open for the next piece, or, when `last`, the end of the
   // stream. Nothing may be added afterwards.
@@ -81,8 +95,21 @@ class RunDeflater {
     ++counts_[value];
     if (--room_ == 0) NextBlock();
   }
-  void Match(int length);
-  void EmitPending();
+  void Match(int length) {
+    const auto l = static_cast<std::size_t>(length);
+    Put(match_code_[l], match_bits_[l]);
+    ++counts_[match_symbol_[l]];
+    if (--room_ == 0) NextBlock();
+  }
+  // The bytes equal to the last one: matches at distance 1, what is too short for one literals.
+  void EmitPending() {
+    while (pending_ >= 3) {
+      const int length = pending_ >= kMaxMatch ? kMaxMatch : static_cast<int>(pending_);
+      Match(length);
+      pending_ -= static_cast<std::uint64_t>(length);
+    }
+    for (; pending_ > 0; --pending_) Literal(static_cast<std::uint8_t>(last_));
+  }
   void BeginBlock();
   void NextBlock();
   // Every block starts with room in the buffer for its worst case, so a code goes out
@@ -95,9 +122,10 @@ class RunDeflater {
     } else {
       for (int i = 0; i < 8; ++i) out_[i] = static_cast<std::uint8_t>(buffer_ >> (8 * i));
     }
+    // At most 7 + 21 bits were held, so fewer than 8 bytes go out.
     const int whole = filled_ >> 3;
     out_ += whole;
-    buffer_ = whole == 8 ? 0 : buffer_ >> (8 * whole);
+    buffer_ >>= 8 * whole;
     filled_ &= 7;
   }
   void Reserve(std::size_t bytes);
@@ -109,7 +137,18 @@ class RunDeflater {
     adler_b_ += adler_a_;
     if (++unreduced_ == kAdlerReduceAfter) ReduceAdler();
   }
-  void AdlerRun(std::uint8_t value, std::uint64_t count);
+  // n bytes of v: a grows by n * v, b by n * a + v * n (n + 1) / 2.
+  void AdlerRun(std::uint8_t value, std::uint64_t count) {
+    if (count >= kShortRun) {
+      AdlerLongRun(value, count);
+      return;
+    }
+    adler_a_ %= kAdlerModulus;
+    adler_b_ += count * adler_a_ + value * (count * (count + 1) / 2);
+    adler_a_ += count * value;
+    if (++unreduced_ == kAdlerReduceAfter) ReduceAdler();
+  }
+  void AdlerLongRun(std::uint8_t value, std::uint64_t count);
   void ReduceAdler();
   static constexpr int kAdlerReduceAfter = 4096;
   static constexpr std::uint64_t kShortRun = std::uint64_t{1} << 20;
@@ -126,8 +165,9 @@ class RunDeflater {
   std::array<std::uint8_t, kSymbols> bits_{};
   std::array<std::uint32_t, kMaxMatch + 1> match_code_{};
   std::array<std::uint8_t, kMaxMatch + 1> match_bits_{};
-  std::array<std::uint32_t, kSymbols> counts_{};  // symbols of the current block
-  std::uint32_t room_ = 0;                        // symbols until the block ends
+  std::array<std::uint16_t, kMaxMatch + 1> match_symbol_{};  // the length code of a length
+  std::array<std::uint32_t, kSymbols> counts_{};             // symbols of the current block
+  std::uint32_t room_ = 0;                                   // symbols until the block ends
   bool first_block_ = true;
 
   int last_ = -1;              // the byte before, -1 at the start of the piece
