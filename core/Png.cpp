@@ -177,17 +177,12 @@ void DeflateDenseRows(const Sheet& sheet, std::int32_t first, std::int32_t last,
   for (std::int32_t row = first; row < last; ++row) {
     const std::uint8_t* pixels = sheet.Row(row);
     out.Byte(0);
-    std::size_t done = 0;  // bytes of the row given to `out`
+    std::uint64_t done = 0;  // bytes of the row given to `out`
     for (std::int32_t from = 0; from < width; from += kCollectColumns) {
       const std::int32_t to = from + std::min(width - from, kCollectColumns);
       const std::size_t found = CollectPoints(pixels, from, to, columns.data());
-      for (std::size_t i = 0; i < found; ++i) {
-        const std::size_t start = static_cast<std::size_t>(columns[i]) * 3;
-        out.Run(0xFF, start - done);
-        // The sheet holds blue, green, red.
-        out.Pixel(pixels[start + 2], pixels[start + 1], pixels[start]);
-        done = start + 3;
-      }
+      // The sheet holds blue, green, red: the reverse of the file's order.
+      out.Pixels(pixels, columns.data(), found, done);
     }
     out.Run(0xFF, sheet.RowBytes() - done);
   }

@@ -164,11 +164,11 @@ std::uint32_t AdlerJoin(std::uint32_t first, std::uint32_t second, std::uint64_t
 RunDeflater::RunDeflater(std::span<const std::uint8_t> prefix) {
   for (int l = 3; l <= kMaxMatch; ++l) match_symbol_[l] = kLengthCodes.symbol[l];
   Append(prefix);
-  BeginBlock();
+  state_ = BeginBlock(state_);
 }
 
-void RunDeflater::Reserve(std::size_t bytes) {
-  const auto used = static_cast<std::size_t>(out_ - data_.get());
+void RunDeflater::Reserve(State& s, std::size_t bytes) {
+  const auto used = static_cast<std::size_t>(s.out - data_.get());
   // Put stores eight bytes where it may keep only one.
   const std::size_t needed = used + bytes + 8;
   if (needed <= capacity_) return;
@@ -177,54 +177,50 @@ void RunDeflater::Reserve(std::size_t bytes) {
   if (used != 0) std::memcpy(grown.get(), data_.get(), used);
   data_ = std::move(grown);
   capacity_ = capacity;
-  out_ = data_.get() + used;
+  s.out = data_.get() + used;
 }
 
 void RunDeflater::Append(std::span<const std::uint8_t> bytes) {
-  Reserve(bytes.size());
+  Reserve(state_, bytes.size());
   if (bytes.empty()) return;
-  std::memcpy(out_, bytes.data(), bytes.size());
-  out_ += bytes.size();
-}
-
-void RunDeflater::ReduceAdler() {
-  adler_a_ %= kAdlerModulus;
-  adler_b_ %= kAdlerModulus;
-  unreduced_ = 0;
+  std::memcpy(state_.out, bytes.data(), bytes.size());
+  state_.out += bytes.size();
 }
 
 std::uint32_t RunDeflater::Adler() const {
-  return static_cast<std::uint32_t>(adler_a_ % kAdlerModulus | (adler_b_ % kAdlerModulus) << 16);
+  return static_cast<std::uint32_t>(state_.adler_a % kAdlerModulus |
+                                    (state_.adler_b % kAdlerModulus) << 16);
 }
 
-void RunDeflater::AdlerLongRun(std::uint8_t value, std::uint64_t count) {
+RunDeflater::State RunDeflater::AdlerLongRun(State s, std::uint8_t value, std::uint64_t count) {
   // Parts below 2^32 keep the triangle number within 64 bits.
-  ReduceAdler();
+  ReduceAdler(s);
   for (std::uint64_t left = count; left > 0;) {
     const std::uint64_t n = std::min<std::uint64_t>(left, std::uint64_t{1} << 31);
     const std::uint64_t triangle = (n * (n + 1) / 2) % kAdlerModulus;
     const std::uint64_t n_mod = n % kAdlerModulus;
-    adler_b_ = (adler_b_ + n_mod * adler_a_ + value * triangle) % kAdlerModulus;
-    adler_a_ = (adler_a_ + n_mod * value) % kAdlerModulus;
+    s.adler_b = (s.adler_b + n_mod * s.adler_a + value * triangle) % kAdlerModulus;
+    s.adler_a = (s.adler_a + n_mod * value) % kAdlerModulus;
     left -= n;
   }
+  return s;
 }
 
-void RunDeflater::BeginBlock() {
+RunDeflater::State RunDeflater::BeginBlock(State s) {
   // The worst case: a header, then codes of at most 21 bits a symbol, then a piece's end.
   const std::uint32_t room = first_block_ ? kFirstBlockSymbols : kBlockSymbols;
-  Reserve(1024 + std::size_t{room} * 3);
+  Reserve(s, 1024 + std::size_t{room} * 3);
   // The code: the last block's counts, each symbol once more.
   std::array<std::uint32_t, kSymbols> counts{};
-  for (int s = 0; s < kSymbols; ++s) counts[s] = counts_[s] + 1;
+  for (int symbol = 0; symbol < kSymbols; ++symbol) counts[symbol] = counts_[symbol] + 1;
   counts_.fill(0);
   std::array<std::uint8_t, kSymbols> lengths{};
   HuffmanLengths(counts.data(), kSymbols, kMaxBits, lengths.data());
   std::array<std::uint32_t, kSymbols> codes{};
   CanonicalCodes(lengths.data(), kSymbols, codes.data());
-  for (int s = 0; s < kSymbols; ++s) {
-    code_[s] = codes[s];
-    bits_[s] = lengths[s];
+  for (int symbol = 0; symbol < kSymbols; ++symbol) {
+    code_[symbol] = codes[symbol];
+    bits_[symbol] = lengths[symbol];
   }
   for (int l = 3; l <= kMaxMatch; ++l) {
     const int symbol = kLengthCodes.symbol[l];
@@ -269,44 +265,46 @@ void RunDeflater::BeginBlock() {
   int sent = kCodeLengthSymbols;
   while (sent > 4 && cl_lengths[kCodeLengthOrder[sent - 1]] == 0) --sent;
 
-  Put(2u << 1, 3);  // not final, dynamic
-  Put(kSymbols - 257, 5);
-  Put(2 - 1, 5);
-  Put(static_cast<std::uint32_t>(sent - 4), 4);
-  for (int i = 0; i < sent; ++i) Put(cl_lengths[kCodeLengthOrder[i]], 3);
+  Put(s, 2u << 1, 3);  // not final, dynamic
+  Put(s, kSymbols - 257, 5);
+  Put(s, 2 - 1, 5);
+  Put(s, static_cast<std::uint32_t>(sent - 4), 4);
+  for (int i = 0; i < sent; ++i) Put(s, cl_lengths[kCodeLengthOrder[i]], 3);
   for (const Coded& c : coded) {
-    Put(cl_codes[c.symbol], cl_lengths[c.symbol]);
-    if (c.extra_bits != 0) Put(c.extra, c.extra_bits);
+    Put(s, cl_codes[c.symbol], cl_lengths[c.symbol]);
+    if (c.extra_bits != 0) Put(s, c.extra, c.extra_bits);
   }
-  room_ = room;
+  s.room = room;
   first_block_ = false;
+  return s;
 }
 
-void RunDeflater::NextBlock() {
+RunDeflater::State RunDeflater::NextBlock(State s) {
   ++counts_[kEndOfBlock];
-  Put(code_[kEndOfBlock], bits_[kEndOfBlock]);
-  BeginBlock();
+  Put(s, code_[kEndOfBlock], bits_[kEndOfBlock]);
+  return BeginBlock(s);
 }
 
-void RunDeflater::AlignToByte() {
-  if (filled_ != 0) Put(0, 8 - filled_);
+void RunDeflater::AlignToByte(State& s) {
+  if (s.filled != 0) Put(s, 0, 8 - s.filled);
 }
 
 void RunDeflater::EndPiece(bool last) {
-  if (pending_ != 0) EmitPending();
-  Put(code_[kEndOfBlock], bits_[kEndOfBlock]);
+  State& s = state_;
+  if (s.pending != 0) EmitPending(s);
+  Put(s, code_[kEndOfBlock], bits_[kEndOfBlock]);
   if (last) {
-    Put(1u | 1u << 1, 3);  // final, fixed code
-    Put(0, 7);             // end of block
-    AlignToByte();
+    Put(s, 1u | 1u << 1, 3);  // final, fixed code
+    Put(s, 0, 7);             // end of block
+    AlignToByte(s);
   } else {
-    Put(0, 3);  // not final, stored
-    AlignToByte();
-    Put(0x0000, 16);
-    Put(0xFFFF, 16);
-    AlignToByte();
+    Put(s, 0, 3);  // not final, stored
+    AlignToByte(s);
+    Put(s, 0x0000, 16);
+    Put(s, 0xFFFF, 16);
+    AlignToByte(s);
   }
-  ReduceAdler();
+  ReduceAdler(s);
 }
 
 }  // namespace corview

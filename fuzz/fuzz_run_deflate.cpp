@@ -43,11 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         expected.push_back(value);
         break;
       }
-      case 1: {  // a run, up to 2^16 << 3 long
+      case 1: {  // a run, up to 2^16 << 7 long: long enough for the closed form's long path
         const std::uint8_t value = next();
         std::size_t count = next();
         count |= std::size_t{next()} << 8;
-        count <<= (op >> 2) & 3;
+        count <<= (op >> 2) & 7;
         if (expected.size() + count > kMaxBytes) break;
         deflater->Run(value, count);
         expected.insert(expected.end(), count, value);
