@@ -23,7 +23,6 @@
 #include <csetjmp>
 #include <cstring>
 #include <exception>
-#include <optional>
 #include <span>
 #include <thread>
 #include <vector>
@@ -222,50 +221,51 @@ void WriteFullSize(ZlibStream& stream, const Sheet& sheet) {
   const std::int64_t band_rows =
       std::clamp<std::int64_t>(kBandBytes / row_bytes, 1, sheet.Height());
   const std::int64_t bands = (sheet.Height() + band_rows - 1) / band_rows;
-  const auto encode = [&](std::int64_t band, std::optional<RunDeflater>& out) {
-    if (band == 0) {
-      out.emplace(kZlibHeader);
-    } else {
-      out.emplace();
-    }
+  // Even bands go to one encoder, odd ones to the other, each reused from band to band: its
+  // buffer stays, and the last band's code starts the next.
+  RunDeflater even(kZlibHeader), odd;
+  const auto encode = [&](std::int64_t band) {
+    RunDeflater& out = band % 2 == 0 ? even : odd;
+    if (band >= 2) out.Restart();
     const auto first = static_cast<std::int32_t>(band * band_rows);
     const auto last =
         static_cast<std::int32_t>(std::min<std::int64_t>(sheet.Height(), (band + 1) * band_rows));
-    DeflateRows(sheet, first, last, *out);
-    out->EndPiece(band == bands - 1);
+    DeflateRows(sheet, first, last, out);
+    out.EndPiece(band == bands - 1);
+  };
+  const auto write = [&](std::int64_t band) {
+    RunDeflater& out = band % 2 == 0 ? even : odd;
+    if (band == bands - 1) {
+      stream.Write(out, true);
+    } else {
+      stream.EndPiece(out);
+    }
   };
   const bool two_threads = bands >= 2 && std::thread::hardware_concurrency() >= 2;
   // A sheet that holds only its points takes in the writes it has pending at its first read;
   // that read happens here, before a second thread reads beside this one.
   static_cast<void>(sheet.HasPoints());
   for (std::int64_t band = 0; band < bands; band += 2) {
-    std::optional<RunDeflater> upper, lower;
-    if (two_threads && band + 1 < bands) {
-      std::exception_ptr lower_error;
+    const bool pair = band + 1 < bands;
+    if (two_threads && pair) {
+      std::exception_ptr odd_error;
       {
         std::jthread helper([&] {
           try {
-            encode(band + 1, lower);
+            encode(band + 1);
           } catch (...) {
-            lower_error = std::current_exception();
+            odd_error = std::current_exception();
           }
         });
-        encode(band, upper);
+        encode(band);
       }
-      if (lower_error) std::rethrow_exception(lower_error);
+      if (odd_error) std::rethrow_exception(odd_error);
     } else {
-      encode(band, upper);
-      if (band + 1 < bands) encode(band + 1, lower);
+      encode(band);
+      if (pair) encode(band + 1);
     }
-    for (std::optional<RunDeflater>* piece : {&upper, &lower}) {
-      if (!piece->has_value()) continue;
-      const bool last = piece == &lower ? band + 1 == bands - 1 : band == bands - 1;
-      if (last) {
-        stream.Write(**piece, true);
-      } else {
-        stream.EndPiece(**piece);
-      }
-    }
+    write(band);
+    if (pair) write(band + 1);
   }
 }
 

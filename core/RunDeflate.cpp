@@ -167,6 +167,12 @@ RunDeflater::RunDeflater(std::span<const std::uint8_t> prefix) {
   state_ = BeginBlock(state_);
 }
 
+void RunDeflater::Restart() {
+  state_ = State{};
+  state_.out = data_.get();
+  state_ = BeginBlock(state_);
+}
+
 void RunDeflater::Reserve(State& s, std::size_t bytes) {
   const auto used = static_cast<std::size_t>(s.out - data_.get());
   // Put stores eight bytes where it may keep only one.

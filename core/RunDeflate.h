@@ -55,8 +55,12 @@ class RunDeflater {
   }
 
   // Ends the piece: byte-aligned and open for the next piece, or, when `last`, the end of the
-  // stream. Nothing may be added afterwards.
+  // stream. Nothing may be added afterwards but through Restart.
   void EndPiece(bool last);
+  // Starts another piece, of a later part of the stream, once the output of the last one has
+  // been taken: output, sums and length start afresh, the buffer is kept, and the first block's
+  // code comes from the last block's counts.
+  void Restart();
 
   // The compressed bytes made so far; the caller may take them and clear them at any time.
   std::span<const std::uint8_t> Output() const {

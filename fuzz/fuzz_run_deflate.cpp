@@ -53,9 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         expected.insert(expected.end(), count, value);
         break;
       }
-      case 2:  // the next piece
+      case 2:  // the next piece, by a new encoder or the same one restarted
         end_piece(false);
-        deflater = std::make_unique<RunDeflater>();
+        if (op & 4) {
+          deflater->Restart();
+        } else {
+          deflater = std::make_unique<RunDeflater>();
+        }
         break;
       default: {  // up to 63 bytes as they stand
         const std::size_t count = std::min<std::size_t>(op >> 2, size - i);

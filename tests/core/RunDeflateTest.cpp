@@ -36,12 +36,16 @@ Bytes Expand(const std::vector<Piece>& pieces) {
   return all;
 }
 
-// The pieces each through its own encoder, joined into one zlib stream.
-Bytes Compress(const std::vector<Piece>& pieces) {
+// The pieces each through its own encoder, or one encoder restarted for each, joined into one
+// zlib stream.
+Bytes Compress(const std::vector<Piece>& pieces, bool restart = false) {
   Bytes zlib = {0x78, 0x01};
   std::uint32_t adler = 1;
+  RunDeflater reused;
   for (std::size_t i = 0; i < pieces.size(); ++i) {
-    RunDeflater deflater;
+    RunDeflater fresh;
+    RunDeflater& deflater = restart ? reused : fresh;
+    if (restart && i > 0) deflater.Restart();
     for (const Segment& s : pieces[i]) {
       if (s.run == 0) {
         deflater.Bytes(s.bytes.data(), s.bytes.size());
