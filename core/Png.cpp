@@ -19,9 +19,7 @@
 #include <png.h>
 
 #include <algorithm>
-#include <bit>
 #include <csetjmp>
-#include <cstring>
 #include <exception>
 #include <span>
 #include <thread>
@@ -36,8 +34,8 @@ namespace corview {
 namespace {
 
 // Rows are compressed in bands of about this many uncompressed bytes (at least one row): small
-// enough that two of them in memory cost little, large enough that a band's first block, coded
-// without statistics, and starting a thread are lost in it.
+// enough that the compressed bands held at a time cost little memory, large enough that
+// starting a thread and ending a piece are lost in a band.
 constexpr std::int64_t kBandBytes = std::int64_t{4} << 20;
 // Compressed bytes gathered before they go out as one chunk; a chunk holds at most 2^31 - 1.
 constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
