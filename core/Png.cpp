@@ -37,6 +37,9 @@ namespace {
 // enough that the compressed bands held at a time cost little memory, large enough that
 // starting a thread and ending a piece are lost in a band.
 constexpr std::int64_t kBandBytes = std::int64_t{4} << 20;
+// A sheet of points is cut into about this many bands, each at most kSparseBandBytes.
+constexpr std::int64_t kSparseBands = 8;
+constexpr std::int64_t kSparseBandBytes = std::int64_t{256} << 20;
 // Compressed bytes gathered before they go out as one chunk; a chunk holds at most 2^31 - 1.
 constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
 constexpr std::size_t kMaxChunkBytes = std::size_t{1} << 30;
@@ -216,8 +219,14 @@ void DeflateRows(const Sheet& sheet, std::int32_t first, std::int32_t last, RunD
 
 void WriteFullSize(ZlibStream& stream, const Sheet& sheet) {
   const std::int64_t row_bytes = std::int64_t{3} * sheet.Width() + 1;
-  const std::int64_t band_rows =
-      std::clamp<std::int64_t>(kBandBytes / row_bytes, 1, sheet.Height());
+  std::int64_t band_rows = kBandBytes / row_bytes;
+  if (!sheet.IsDense()) {
+    // Each band asks a sheet of points for its rows, which costs a search in every column:
+    // a few large bands, as large as the memory of their compressed rows allows.
+    band_rows = std::min(std::max(band_rows, (sheet.Height() + kSparseBands - 1) / kSparseBands),
+                         kSparseBandBytes / row_bytes);
+  }
+  band_rows = std::clamp<std::int64_t>(band_rows, 1, sheet.Height());
   const std::int64_t bands = (sheet.Height() + band_rows - 1) / band_rows;
   // Even bands go to one encoder, odd ones to the other, each reused from band to band: its
   // buffer stays, and the last band's code starts the next.
