@@ -56,6 +56,8 @@ class Sheet {
   const SparseSheet& Sparse() const { return *sparse_; }
   // Holds the pixels in `form` from now on, through every resize (kAuto: by the rule above).
   void ForceForm(SheetForm form);
+  // Whether a resize to width x height would hold the pixels in the dense form.
+  bool WantsDense(std::int64_t width, std::int64_t height) const;
   // Whether any pixel is not white.
   bool HasPoints() const;
   // Pixels per metre as a bitmap file should carry it: the start sheet's own value, 0 once
@@ -154,7 +156,6 @@ class Sheet {
     return data_ + static_cast<std::size_t>(row) * RowBytes() +
            static_cast<std::size_t>(column) * 3;
   }
-  bool WantsDense(std::int64_t width, std::int64_t height) const;
   void Reshape(std::int32_t width, std::int32_t height);
   void MakeSparse(std::int32_t width, std::int32_t height);
   void MakeDense(std::int32_t width, std::int32_t height);
