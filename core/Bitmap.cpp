@@ -122,6 +122,8 @@ void WriteSparseRows(AtomicFile& file, const Sheet& sheet, std::size_t row_size)
       std::min(kChunkBytes / row_size, static_cast<std::size_t>(sheet.Height())));
   const auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(
       static_cast<std::size_t>(rows_per_chunk) * row_size);
+  // The chunks go up the sheet, each column's points taken from its end.
+  ColumnCursors cursors(sheet.Sparse().Points());
   for (std::int32_t last = sheet.Height(); last > 0;) {
     const std::int32_t first = std::max(0, last - rows_per_chunk);
     // Row `last - 1` goes first into the chunk, row `first` last.
@@ -132,10 +134,11 @@ void WriteSparseRows(AtomicFile& file, const Sheet& sheet, std::size_t row_size)
       std::memset(row_at(row), 0xFF, data_bytes);
       std::memset(row_at(row) + data_bytes, 0, row_size - data_bytes);
     }
-    sheet.ForEachPointIn(
-        0, sheet.Width(), first, last, [&](std::int32_t column, std::int32_t row, Colour colour) {
-          Sheet::Encode(row_at(row) + static_cast<std::size_t>(column) * 3, colour);
-        });
+    cursors.TakeFrom(static_cast<std::uint32_t>(first), [&](const SparsePoint& point) {
+      Sheet::Encode(
+          row_at(static_cast<std::int32_t>(point.row)) + static_cast<std::size_t>(point.column) * 3,
+          point.colour);
+    });
     file.Write(chunk.get(), static_cast<std::size_t>(last - first) * row_size);
     last = first;
   }

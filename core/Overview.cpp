@@ -15,6 +15,7 @@ namespace {
 constexpr std::uint64_t kNone = UINT64_MAX;
 // Fewer bands than this are quicker on one thread than a thread is to start.
 constexpr std::int64_t kBandsForTwoThreads = 64;
+constexpr std::size_t kPointsForTwoThreads = std::size_t{1} << 20;
 std::uint64_t Key(std::int64_t column, std::int64_t row) {
   return static_cast<std::uint64_t>(row) << 32 | static_cast<std::uint64_t>(column);
 }
@@ -90,6 +91,27 @@ void ForEachReducedRow(const Sheet& sheet, std::int64_t factor, const ReducedRow
   const std::int64_t height = ReducedSide(sheet.Height(), factor);
   std::vector<std::uint64_t> keys(static_cast<std::size_t>(width));
   std::vector<Colour> colours(static_cast<std::size_t>(width));
+  if (!sheet.IsDense()) {
+    // A search per band would cost every column each time: the points are dealt out to the
+    // bands in one walk instead. They come column by column, so the smallest key wins.
+    const std::uint32_t divisor = static_cast<std::uint32_t>(factor);
+    ColumnCursors cursors(sheet.Sparse().Points());
+    for (std::int64_t y = 0; y < height; ++y) {
+      std::fill(keys.begin(), keys.end(), kNone);
+      std::fill(colours.begin(), colours.end(), kWhite);
+      const auto end_row =
+          static_cast<std::uint32_t>(std::min<std::int64_t>(sheet.Height(), (y + 1) * factor));
+      cursors.TakeAbove(end_row, [&](const SparsePoint& point) {
+        const std::size_t block = point.column / divisor;
+        const std::uint64_t key = Key(point.column, point.row);
+        if (key >= keys[block]) return;
+        keys[block] = key;
+        colours[block] = point.colour;
+      });
+      visit(y, colours);
+    }
+    return;
+  }
   for (std::int64_t y = 0; y < height; ++y) {
     std::fill(keys.begin(), keys.end(), kNone);
     std::fill(colours.begin(), colours.end(), kWhite);
@@ -147,6 +169,12 @@ void Overview::Build(const Sheet& sheet) {
   finest.keys.assign(cells, kNone);
   finest.colours.assign(cells, kWhite);
   const std::int64_t side = std::int64_t{1} << shift;
+  if (!sheet.IsDense()) {
+    IndexPoints(sheet.Sparse().Points(), finest);
+    levels_.push_back(std::move(finest));
+    BuildCoarserLevels();
+    return;
+  }
   const auto index_bands = [&](std::int64_t first, std::int64_t last) {
     for (std::int64_t y = first; y < last; ++y) {
       const std::size_t at = static_cast<std::size_t>(y * finest.width);
@@ -164,7 +192,47 @@ void Overview::Build(const Sheet& sheet) {
     index_bands(0, finest.height);
   }
   levels_.push_back(std::move(finest));
+  BuildCoarserLevels();
+}
 
+void Overview::IndexPoints(std::span<const SparsePoint> points, Level& finest) {
+  // Each point once, in the sheet's (column, row) order: the smallest key of a block wins. A
+  // column's points run down its rows, so only the first of each block in it is compared. On
+  // a large sheet a second thread takes the right half of the columns, cut at a block's edge so
+  // that the two never write the same block.
+  const int shift = finest.shift;
+  const auto index = [&finest, shift](const SparsePoint* first, const SparsePoint* last) {
+    std::uint32_t column = UINT32_MAX;
+    std::uint32_t cell_row = UINT32_MAX;
+    for (const SparsePoint* p = first; p != last; ++p) {
+      const std::uint32_t row = p->row >> shift;
+      if (p->column == column && row == cell_row) continue;
+      column = p->column;
+      cell_row = row;
+      const std::size_t at =
+          static_cast<std::size_t>(row) * static_cast<std::size_t>(finest.width) +
+          (p->column >> shift);
+      const std::uint64_t key = Key(p->column, p->row);
+      if (key < finest.keys[at]) {
+        finest.keys[at] = key;
+        finest.colours[at] = p->colour;
+      }
+    }
+  };
+  const SparsePoint* begin = points.data();
+  const SparsePoint* end = begin + points.size();
+  if (points.size() >= kPointsForTwoThreads && std::thread::hardware_concurrency() >= 2) {
+    const std::uint32_t cut = (begin[points.size() / 2].column >> shift) << shift;
+    const SparsePoint* middle = std::lower_bound(
+        begin, end, cut, [](const SparsePoint& p, std::uint32_t c) { return p.column < c; });
+    std::jthread right(index, middle, end);
+    index(begin, middle);
+  } else {
+    index(begin, end);
+  }
+}
+
+void Overview::BuildCoarserLevels() {
   // Each coarser level: the first of the four blocks below it, which is the smallest key.
   while (levels_.back().width > 1 || levels_.back().height > 1) {
     const Level& fine = levels_.back();
