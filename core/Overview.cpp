@@ -71,6 +71,49 @@ void FindFirstPoints(const Sheet& sheet, std::int64_t factor, std::int64_t first
   }
 }
 
+// The first point of every block of factor x factor pixels, straight from a sheet's points:
+// `keys` and `colours` hold blocks_wide blocks a row and come in as kNone and white. Each point
+// is read once, in the sheet's (column, row) order; within a column only the first point of
+// each block is compared, the rest skipped by their row alone, so the cost is one pass over
+// the points. On many points a second thread takes the right half of the columns, cut at a
+// block's edge so that the two never write the same block.
+void FirstPointsOfBlocks(std::span<const SparsePoint> points, std::int64_t factor,
+                         std::int64_t blocks_wide, std::uint64_t* keys, Colour* colours) {
+  const auto divisor = static_cast<std::uint32_t>(factor);
+  const auto width = static_cast<std::size_t>(blocks_wide);
+  const auto scan = [=](const SparsePoint* first, const SparsePoint* last) {
+    std::uint32_t column = UINT32_MAX;
+    std::size_t block_column = 0;
+    std::uint64_t block_end = 0;  // the row below the current block of this column
+    for (const SparsePoint* p = first; p != last; ++p) {
+      if (p->column == column && p->row < block_end) continue;
+      if (p->column != column) {
+        column = p->column;
+        block_column = column / divisor;
+      }
+      const std::uint32_t block_row = p->row / divisor;
+      block_end = (std::uint64_t{block_row} + 1) * divisor;
+      const std::size_t at = block_row * width + block_column;
+      const std::uint64_t key = Key(p->column, p->row);
+      if (key < keys[at]) {
+        keys[at] = key;
+        colours[at] = p->colour;
+      }
+    }
+  };
+  const SparsePoint* begin = points.data();
+  const SparsePoint* end = begin + points.size();
+  if (points.size() >= kPointsForTwoThreads && std::thread::hardware_concurrency() >= 2) {
+    const std::uint32_t cut = begin[points.size() / 2].column / divisor * divisor;
+    const SparsePoint* middle = std::lower_bound(
+        begin, end, cut, [](const SparsePoint& p, std::uint32_t c) { return p.column < c; });
+    std::jthread right(scan, middle, end);
+    scan(begin, middle);
+  } else {
+    scan(begin, end);
+  }
+}
+
 }  // namespace
 
 std::int64_t ReducedSide(std::int64_t side, std::int64_t factor) {
@@ -170,7 +213,8 @@ void Overview::Build(const Sheet& sheet) {
   finest.colours.assign(cells, kWhite);
   const std::int64_t side = std::int64_t{1} << shift;
   if (!sheet.IsDense()) {
-    IndexPoints(sheet.Sparse().Points(), finest);
+    FirstPointsOfBlocks(sheet.Sparse().Points(), side, finest.width, finest.keys.data(),
+                        finest.colours.data());
     levels_.push_back(std::move(finest));
     BuildCoarserLevels();
     return;
@@ -193,43 +237,6 @@ void Overview::Build(const Sheet& sheet) {
   }
   levels_.push_back(std::move(finest));
   BuildCoarserLevels();
-}
-
-void Overview::IndexPoints(std::span<const SparsePoint> points, Level& finest) {
-  // Each point once, in the sheet's (column, row) order: the smallest key of a block wins. A
-  // column's points run down its rows, so only the first of each block in it is compared. On
-  // a large sheet a second thread takes the right half of the columns, cut at a block's edge so
-  // that the two never write the same block.
-  const int shift = finest.shift;
-  const auto index = [&finest, shift](const SparsePoint* first, const SparsePoint* last) {
-    std::uint32_t column = UINT32_MAX;
-    std::uint32_t cell_row = UINT32_MAX;
-    for (const SparsePoint* p = first; p != last; ++p) {
-      const std::uint32_t row = p->row >> shift;
-      if (p->column == column && row == cell_row) continue;
-      column = p->column;
-      cell_row = row;
-      const std::size_t at =
-          static_cast<std::size_t>(row) * static_cast<std::size_t>(finest.width) +
-          (p->column >> shift);
-      const std::uint64_t key = Key(p->column, p->row);
-      if (key < finest.keys[at]) {
-        finest.keys[at] = key;
-        finest.colours[at] = p->colour;
-      }
-    }
-  };
-  const SparsePoint* begin = points.data();
-  const SparsePoint* end = begin + points.size();
-  if (points.size() >= kPointsForTwoThreads && std::thread::hardware_concurrency() >= 2) {
-    const std::uint32_t cut = (begin[points.size() / 2].column >> shift) << shift;
-    const SparsePoint* middle = std::lower_bound(
-        begin, end, cut, [](const SparsePoint& p, std::uint32_t c) { return p.column < c; });
-    std::jthread right(index, middle, end);
-    index(begin, middle);
-  } else {
-    index(begin, end);
-  }
 }
 
 void Overview::BuildCoarserLevels() {
@@ -275,6 +282,13 @@ std::vector<Colour> Overview::Reduce(const Sheet& sheet, std::int64_t factor) co
   }
 
   std::vector<Colour> image(static_cast<std::size_t>(width * height), kWhite);
+  if (!sheet.IsDense()) {
+    // Read block by block, a sheet of points costs a search in every column each time: one
+    // pass over its points costs less than that at every factor.
+    std::vector<std::uint64_t> keys(image.size(), kNone);
+    FirstPointsOfBlocks(sheet.Sparse().Points(), factor, width, keys.data(), image.data());
+    return image;
+  }
   const Level& finest = levels_.front();
   if (factor < 4 * (std::int64_t{1} << finest.shift)) {
     ScanBands(sheet, factor, width, height, image);

@@ -75,7 +75,6 @@ class Overview {
   struct Best;
   struct Query;
 
-  static void IndexPoints(std::span<const SparsePoint> points, Level& finest);
   void BuildCoarserLevels();
   void ScanBands(const Sheet& sheet, std::int64_t factor, std::int64_t width, std::int64_t height,
                  std::vector<Colour>& image) const;
