@@ -16,6 +16,8 @@ constexpr std::uint64_t kNone = UINT64_MAX;
 // Fewer bands than this are quicker on one thread than a thread is to start.
 constexpr std::int64_t kBandsForTwoThreads = 64;
 constexpr std::size_t kPointsForTwoThreads = std::size_t{1} << 20;
+// The part of a reduced image that a sheet of points is dealt out to at a time.
+constexpr std::int64_t kRoundPixels = std::int64_t{1} << 20;
 std::uint64_t Key(std::int64_t column, std::int64_t row) {
   return static_cast<std::uint64_t>(row) << 32 | static_cast<std::uint64_t>(column);
 }
@@ -135,23 +137,41 @@ void ForEachReducedRow(const Sheet& sheet, std::int64_t factor, const ReducedRow
   std::vector<std::uint64_t> keys(static_cast<std::size_t>(width));
   std::vector<Colour> colours(static_cast<std::size_t>(width));
   if (!sheet.IsDense()) {
-    // A search per band would cost every column each time: the points are dealt out to the
-    // bands in one walk instead. They come column by column, so the smallest key wins.
-    const std::uint32_t divisor = static_cast<std::uint32_t>(factor);
+    // A search per band would cost every column each time: the points are dealt out to rounds
+    // of bands in one walk instead, a round as many rows of the image as make about
+    // kRoundPixels. They come column by column, so the smallest key wins, and within a column
+    // only the first point of each block is compared.
+    const auto divisor = static_cast<std::uint32_t>(factor);
+    const std::int64_t rows_per_round = std::clamp<std::int64_t>(kRoundPixels / width, 1, height);
+    keys.resize(static_cast<std::size_t>(rows_per_round * width));
+    colours.resize(keys.size());
     ColumnCursors cursors(sheet.Sparse().Points());
-    for (std::int64_t y = 0; y < height; ++y) {
-      std::fill(keys.begin(), keys.end(), kNone);
-      std::fill(colours.begin(), colours.end(), kWhite);
+    for (std::int64_t first = 0; first < height; first += rows_per_round) {
+      const std::int64_t last = std::min(height, first + rows_per_round);
+      const auto cells = static_cast<std::size_t>((last - first) * width);
+      std::fill_n(keys.begin(), cells, kNone);
+      std::fill_n(colours.begin(), cells, kWhite);
       const auto end_row =
-          static_cast<std::uint32_t>(std::min<std::int64_t>(sheet.Height(), (y + 1) * factor));
+          static_cast<std::uint32_t>(std::min<std::int64_t>(sheet.Height(), last * factor));
+      std::uint32_t column = UINT32_MAX;
+      std::uint64_t block_end = 0;  // the row below the current block of this column
       cursors.TakeAbove(end_row, [&](const SparsePoint& point) {
-        const std::size_t block = point.column / divisor;
+        if (point.column == column && point.row < block_end) return;
+        column = point.column;
+        const std::uint32_t block_row = point.row / divisor;
+        block_end = (std::uint64_t{block_row} + 1) * divisor;
+        const std::size_t at =
+            static_cast<std::size_t>((block_row - first) * width) + point.column / divisor;
         const std::uint64_t key = Key(point.column, point.row);
-        if (key >= keys[block]) return;
-        keys[block] = key;
-        colours[block] = point.colour;
+        if (key >= keys[at]) return;
+        keys[at] = key;
+        colours[at] = point.colour;
       });
-      visit(y, colours);
+      for (std::int64_t y = first; y < last; ++y) {
+        visit(y,
+              std::span<const Colour>(colours).subspan(
+                  static_cast<std::size_t>((y - first) * width), static_cast<std::size_t>(width)));
+      }
     }
     return;
   }

@@ -163,6 +163,23 @@ TEST(Overview, TheFirstRowWinsAcrossRunsOfOneBlock) {
   EXPECT_EQ(overview.Reduce(sheet, 12), PlainReduction(sheet, 12));
 }
 
+// A sheet of points is streamed a round of image rows at a time, a round about a million
+// pixels: images this wide take one or two rows a round, and their blocks' points arrive
+// column by column across the seams between rounds.
+TEST(Overview, WideSheetOfPointsStreamsLikeADenseOne) {
+  std::mt19937 random(20261217);
+  const Sheet dense = RandomSheet(random, 1200001, 7, 0.01, SheetForm::kDense);
+  Sheet sparse = dense;
+  sparse.ForceForm(SheetForm::kSparse);
+  sparse.SetPixel(1200000, 6, 0x42);  // the last row and column
+  Sheet dense_too = dense;
+  dense_too.SetPixel(1200000, 6, 0x42);
+  for (const std::int64_t factor : {1, 2, 3}) {
+    ASSERT_EQ(StreamedReduction(sparse, factor), StreamedReduction(dense_too, factor))
+        << "factor " << factor;
+  }
+}
+
 TEST(Overview, EmptySheetHasNoImage) {
   Sheet sheet;
   sheet.SetSize(0, 5);
