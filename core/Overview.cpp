@@ -141,10 +141,21 @@ void ForEachReducedRow(const Sheet& sheet, std::int64_t factor, const ReducedRow
     // of bands in one walk instead, a round as many rows of the image as make about
     // kRoundPixels. They come column by column, so the smallest key wins, and within a column
     // only the first point of each block is compared.
-    const auto divisor = static_cast<std::uint32_t>(factor);
     const std::int64_t rows_per_round = std::clamp<std::int64_t>(kRoundPixels / width, 1, height);
-    keys.resize(static_cast<std::size_t>(rows_per_round * width));
-    colours.resize(keys.size());
+    keys.resize(static_cast<std::size_t>(rows_per_round * width), kNone);
+    colours.resize(keys.size(), kWhite);
+    if (rows_per_round == height) {
+      // One round: the whole image at once, on two threads where the points are many.
+      std::fill(keys.begin(), keys.end(), kNone);
+      std::fill(colours.begin(), colours.end(), kWhite);
+      FirstPointsOfBlocks(sheet.Sparse().Points(), factor, width, keys.data(), colours.data());
+      for (std::int64_t y = 0; y < height; ++y) {
+        visit(y, std::span<const Colour>(colours).subspan(static_cast<std::size_t>(y * width),
+                                                          static_cast<std::size_t>(width)));
+      }
+      return;
+    }
+    const auto divisor = static_cast<std::uint32_t>(factor);
     ColumnCursors cursors(sheet.Sparse().Points());
     for (std::int64_t first = 0; first < height; first += rows_per_round) {
       const std::int64_t last = std::min(height, first + rows_per_round);
