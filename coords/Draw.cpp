@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "coords/CoordReader.h"
+#include "coords/ExpectedPoints.h"
 #include "coords/Grid.h"
 #include "coords/SparseDraw.h"
 #include "core/Numbers.h"
@@ -105,7 +106,7 @@ void DrawCoordFile(const std::string& file_name, Sheet& sheet, Colour colour, Dr
   view.SetImageHeight(height);
 
   Sheet::CheckSize(width, height);
-  sheet.SetSize(width, height);
+  sheet.SetSize(width, height, ExpectedPoints(file.FileBytes(), width, height));
   view.ScrollToBottom();
 
   try {
