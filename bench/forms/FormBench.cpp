@@ -1,4 +1,5 @@
-// One coordinate file's road on each form of the sheet: the draw, noise removal strict and
+// One coordinate file's road on each form of the sheet: the draw (until the sheet can be
+// read, so a sparse sheet's sorting of its points counts), noise removal strict and
 // tolerant (N = 5, each on its own copy of the drawn sheet), the .cor and the .bmp save of the
 // drawn sheet, and the whole road (draw, strict filter, .cor save) as one, on a sheet held
 // dense, one held sparse, and one left to the automatic rule, which is then checked against
@@ -72,7 +73,11 @@ class Road {
     Sheet sheet;
     if (form != SheetForm::kAuto) sheet.ForceForm(form);
     HeaderTexts header;
-    ms[kDraw] = Ms([&] { DrawCoordFile(source_, sheet, kRed, header); });
+    // Until the sheet can be read: a sparse sheet sorts its points in on the first read.
+    ms[kDraw] = Ms([&] {
+      DrawCoordFile(source_, sheet, kRed, header);
+      if (!sheet.HasPoints()) std::fprintf(stderr, "form_bench: no point on the sheet\n");
+    });
     picked_dense = sheet.IsDense();
     points_ = 0;
     sheet.ForEachPointIn(0, sheet.Width(), 0, sheet.Height(),

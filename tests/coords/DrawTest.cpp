@@ -291,7 +291,8 @@ TEST(DrawCoordFile, SheetTooLargeForMemoryIsRefused) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer needs more address space than the test allows";
 #endif
-  // 16000 x 16000 is a dense sheet of 768 MB; the child may have 512 MiB.
+  // 16000 x 16000 is a dense sheet of 768 MB; the child may have 512 MiB. One point would
+  // make the sheet sparse, so the sheet is held dense as a fuller file would have it.
   TempFolder folder;
   const std::string path = folder.Write("in.cor", "16000\r\n16000\r\n1,1");
   const pid_t child = fork();
@@ -300,6 +301,7 @@ TEST(DrawCoordFile, SheetTooLargeForMemoryIsRefused) {
     const rlimit limit{std::size_t{512} << 20, std::size_t{512} << 20};
     setrlimit(RLIMIT_AS, &limit);
     Sheet sheet;
+    sheet.ForceForm(SheetForm::kDense);
     RecordingView view;
     const std::string error = Draw(path, sheet, kRed, view);
     const bool refused =
