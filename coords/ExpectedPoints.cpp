@@ -12,7 +12,8 @@ std::uint64_t MeanDigitsHundredths(std::int32_t side) {
   std::uint64_t digits = 0;
   std::uint64_t low = 1;
   for (std::uint64_t length = 1; low <= static_cast<std::uint64_t>(side); ++length, low *= 10) {
-    const std::uint64_t high = std::min<std::uint64_t>(low * 10 - 1, static_cast<std::uint64_t>(side));
+    const std::uint64_t high =
+        std::min<std::uint64_t>(low * 10 - 1, static_cast<std::uint64_t>(side));
     digits += (high - low + 1) * length;
   }
   return digits * 100 / static_cast<std::uint64_t>(side);

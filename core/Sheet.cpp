@@ -81,7 +81,8 @@ void Sheet::CheckSize(std::int64_t width, std::int64_t height) {
 
 SheetForm Sheet::AutoForm(std::int64_t width, std::int64_t height, std::uint64_t points) {
   // Both sides are below 2^31, so the product cannot overflow 64 bits.
-  const std::uint64_t pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+  const std::uint64_t pixels =
+      static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
   if (pixels > kDensePixels) return SheetForm::kSparse;
   if (pixels <= kSmallPixels || points >= pixels / kSparseShare) return SheetForm::kDense;
   return SheetForm::kSparse;
@@ -89,7 +90,8 @@ SheetForm Sheet::AutoForm(std::int64_t width, std::int64_t height, std::uint64_t
 
 bool Sheet::WantsDense(std::int32_t width, std::int32_t height, std::uint64_t new_points) const {
   if (form_ != SheetForm::kAuto) return form_ == SheetForm::kDense;
-  const std::uint64_t pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+  const std::uint64_t pixels =
+      static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
   if (pixels > kDensePixels) return false;
   if (new_points == kUnknownPoints || AutoForm(width, height, new_points) == SheetForm::kDense) {
     return true;

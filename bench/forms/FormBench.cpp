@@ -28,8 +28,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "coords/CoordWriter.h"
@@ -64,8 +64,10 @@ std::string Contents(const std::string& file_name) {
 class Road {
  public:
   Road(std::string source, const std::string& folder)
-      : source_(std::move(source)), cor_(folder + "/form_bench.cor"),
-        bmp_(folder + "/form_bench.bmp"), road_(folder + "/form_bench_road.cor") {}
+      : source_(std::move(source)),
+        cor_(folder + "/form_bench.cor"),
+        bmp_(folder + "/form_bench.bmp"),
+        road_(folder + "/form_bench_road.cor") {}
 
   // One round of every step on `form`; the times into `ms`, the outputs kept for comparison
   // when `keep` (the first timed round of each form).
@@ -88,9 +90,7 @@ class Road {
       ms[mode == FilterMode::kStrict ? kStrict : kTolerant] =
           Ms([&] { FilterSheet(copy, mode, kLength); });
     }
-    ms[kCor] = Ms([&] {
-      WriteCoordFile(cor_, header.width_text, header.height_text, sheet);
-    });
+    ms[kCor] = Ms([&] { WriteCoordFile(cor_, header.width_text, header.height_text, sheet); });
     ms[kBmp] = Ms([&] { SaveBitmap(bmp_, sheet); });
     sheet = Sheet();
     ms[kRoad] = Ms([&] {
@@ -151,8 +151,8 @@ int Run(const std::string& source, const std::string& folder, int repeats,
     std::printf("\n");
   }
   const bool dense_faster = best[0][kRoad] <= best[1][kRoad];
-  const double ratio = dense_faster ? best[1][kRoad] / best[0][kRoad]
-                                    : best[0][kRoad] / best[1][kRoad];
+  const double ratio =
+      dense_faster ? best[1][kRoad] / best[0][kRoad] : best[0][kRoad] / best[1][kRoad];
   std::printf("%s pick %s\n", label.c_str(), picked_dense ? "dense" : "sparse");
   std::printf("%s faster %s %.2f\n", label.c_str(), dense_faster ? "dense" : "sparse", ratio);
   std::printf("%s points %llu pixels %llu\n", label.c_str(),

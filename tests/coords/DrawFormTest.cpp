@@ -88,9 +88,9 @@ TEST(DrawForms, FilesOfEitherFormDrawOverOneAnother) {
     dense.ForceForm(SheetForm::kDense);
     for (std::size_t i = 0; i < c.files.size(); ++i) {
       const File& f = c.files[i];
-      const std::string path = folder.Write(
-          "in" + std::to_string(i) + ".cor",
-          CorFile(f.width, f.height, f.count, static_cast<std::int64_t>(i) * 13));
+      const std::string path =
+          folder.Write("in" + std::to_string(i) + ".cor",
+                       CorFile(f.width, f.height, f.count, static_cast<std::int64_t>(i) * 13));
       const Colour colour = static_cast<Colour>(0x10 << (8 * i));
       HeaderTexts header;
       DrawCoordFile(path, sheet, colour, header);
