@@ -29,17 +29,20 @@ enum class SheetForm { kAuto, kDense, kSparse };
 // - beyond kDensePixels pixels (2^28, 768 MiB) a sheet is always sparse: the buffer alone
 //   outweighs the 32 million points of any real dot plot of that size;
 // - up to it, a sheet that will hold fewer than one point in kSparseShare pixels is sparse,
-//   any other dense. The bench/forms rows ran every step (draw, filter in both modes, both
-//   saves, the whole road) on both forms over grids of 2^20 to 2^28 pixels at densities from
-//   0.01 % to 20 %: the sparse form's steps follow its points and the dense form's follow its
-//   pixels, and the two meet where about one pixel in kSparseShare is a point;
-// - a sheet of at most kSmallPixels pixels is always dense: there either form takes a few
-//   milliseconds at most, and the buffer's direct addressing serves every tool at once.
-// A draw knows how many points to expect from its file's size (coords/Draw.cpp) and resizes
-// with SetSize(width, height, points), which weighs them with the points the sheet keeps; a
-// plain resize knows nothing of the points to come and holds the sheet dense where it may.
-// A resize that changes the form converts the points, so files drawn over one another may
-// each choose differently.
+//   any other dense. bench/forms/run times every step (draw, filter in both modes, both saves,
+//   the whole road of draw, filter and .cor save) on both forms over grids of 2^20 to 2^28
+//   pixels at densities from 0.01 % to 20 %: the sparse form's road follows its points and the
+//   dense form's its pixels. At 0.1 % the sparse road was 27 x as fast, at 1 % 1.8 x, at 2 %
+//   1.1 x; at 4 % the two were level, at 10 % the dense road was 1.6 x as fast. Where they are
+//   level the buffer wins the bitmap save (its bytes are the file's), so the bound sits below;
+//   a sparse sheet under it needs less memory than the buffer, even while it sorts;
+// - a sheet of at most kSmallPixels pixels (3 MiB) is always dense: there either form takes a
+//   millisecond or two, and the buffer serves every tool directly.
+// A draw expects as many points as its file's size allows (coords/ExpectedPoints.h) and
+// resizes with SetSize(width, height, points), which weighs them with the points the sheet
+// keeps; a plain resize knows nothing of the points to come and holds the sheet dense where it
+// may. A resize that changes the form converts the points, so files drawn over one another
+// may each choose differently, and the sheet holds what one dense sheet would.
 //
 // Resizing keeps the pixels that still fit at their (column, row) and makes new area white;
 // a width or height of 0 leaves the sheet without pixels, and once both are non-zero again it
@@ -48,7 +51,7 @@ class Sheet {
  public:
   static constexpr std::uint64_t kDensePixels = std::uint64_t{1} << 28;
   static constexpr std::uint64_t kSmallPixels = std::uint64_t{1} << 20;
-  static constexpr std::uint64_t kSparseShare = 64;
+  static constexpr std::uint64_t kSparseShare = 32;
   // A number of points that is not known (a file whose size cannot be told).
   static constexpr std::uint64_t kUnknownPoints = ~std::uint64_t{0};
   // Resolution of the start sheet, in pixels per metre (96 dpi).

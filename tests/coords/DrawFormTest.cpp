@@ -70,16 +70,16 @@ TEST(DrawForms, FilesOfEitherFormDrawOverOneAnother) {
     const char* name;
     std::vector<File> files;
   };
-  // 2000 x 1000 is dense from 31250 points on, 4000 x 2000 from 125000; 1000 x 1000 always.
+  // 2000 x 1000 is dense from 62500 points on, 4000 x 2000 from 250000; 1000 x 1000 always.
   const Case kCases[] = {
-      {"few, then many on the same grid", {{2000, 1000, 100, false}, {2000, 1000, 40000, true}}},
-      {"many, then few on the same grid", {{2000, 1000, 40000, true}, {2000, 1000, 100, true}}},
+      {"few, then many on the same grid", {{2000, 1000, 100, false}, {2000, 1000, 80000, true}}},
+      {"many, then few on the same grid", {{2000, 1000, 80000, true}, {2000, 1000, 100, true}}},
       {"few, then few that make enough together",
-       {{2000, 1000, 20000, false}, {2000, 1000, 20000, true}}},
-      {"many, then few on a larger grid", {{2000, 1000, 40000, true}, {4000, 2000, 100, false}}},
+       {{2000, 1000, 40000, false}, {2000, 1000, 40000, true}}},
+      {"many, then few on a larger grid", {{2000, 1000, 80000, true}, {4000, 2000, 100, false}}},
       {"few on a large grid, then a small one", {{4000, 2000, 100, false}, {1000, 1000, 10, true}}},
       {"few, then many on a larger grid, then few on the first",
-       {{2000, 1000, 100, false}, {4000, 2000, 130000, true}, {2000, 1000, 10, true}}},
+       {{2000, 1000, 100, false}, {4000, 2000, 300000, true}, {2000, 1000, 10, true}}},
   };
   TempFolder folder;
   for (const Case& c : kCases) {

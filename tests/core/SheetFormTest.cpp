@@ -25,11 +25,11 @@ TEST(SheetForm, TheRuleWeighsPointsAgainstPixels) {
       {1, 1, 0, kDense},
       {1024, 1024, 0, kDense},
       {1025, 1024, 0, kSparse},
-      // One point in 64 pixels or more: dense.
-      {10000, 10000, 1562500, kDense},
-      {10000, 10000, 1562499, kSparse},
+      // One point in 32 pixels or more: dense.
+      {10000, 10000, 3125000, kDense},
+      {10000, 10000, 3124999, kSparse},
       {10000, 10000, 10000000, kDense},
-      {16384, 16384, 4194304, kDense},  // 2^28 pixels, the largest dense sheet
+      {16384, 16384, 8388608, kDense},  // 2^28 pixels, the largest dense sheet
       {16384, 16384, Sheet::kUnknownPoints, kDense},
       // Beyond 2^28 pixels no buffer, however full.
       {16384, 16385, Sheet::kUnknownPoints, kSparse},
@@ -43,7 +43,7 @@ TEST(SheetForm, TheRuleWeighsPointsAgainstPixels) {
   }
 }
 
-// A sheet of 2000 x 1000 is dense from 31250 points on. The points it keeps count with the
+// A sheet of 2000 x 1000 is dense from 62500 points on. The points it keeps count with the
 // points to come, and the sheet changes its form for them without losing one.
 TEST(SheetForm, AResizeForMorePointsCountsThePointsKept) {
   struct Case {
@@ -55,17 +55,17 @@ TEST(SheetForm, AResizeForMorePointsCountsThePointsKept) {
     bool dense_after;
   };
   const Case kCases[] = {
-      {"dense, enough kept, same size", true, 31250, 2000, 1000, 0, true},
-      {"dense, one short, same size", true, 31249, 2000, 1000, 0, false},
-      {"dense, one short, one to come", true, 31249, 2000, 1000, 1, true},
-      {"sparse, few kept, many to come", false, 10, 2000, 1000, 40000, true},
-      {"sparse, enough kept, none to come", false, 31250, 2000, 1000, 0, true},
-      {"dense, grows 4 x with its points", true, 31250, 4000, 2000, 0, false},
+      {"dense, enough kept, same size", true, 62500, 2000, 1000, 0, true},
+      {"dense, one short, same size", true, 62499, 2000, 1000, 0, false},
+      {"dense, one short, one to come", true, 62499, 2000, 1000, 1, true},
+      {"sparse, few kept, many to come", false, 10, 2000, 1000, 80000, true},
+      {"sparse, enough kept, none to come", false, 62500, 2000, 1000, 0, true},
+      {"dense, grows 4 x with its points", true, 62500, 4000, 2000, 0, false},
       {"sparse, cut to a small sheet", false, 10, 1000, 1000, 0, true},
-      {"dense, cut to columns without its points", true, 60000, 1500, 1000, 0, false},
-      {"dense, cut so that half its points stay", true, 60000, 1750, 1000, 0, true},
-      {"dense, cut so that too few stay", true, 40000, 1750, 1000, 0, false},
-      {"sparse, grows past the buffer's bound", false, 31250, 20000, 20000, 0, false},
+      {"dense, cut to columns without its points", true, 120000, 1500, 1000, 0, false},
+      {"dense, cut so that half its points stay", true, 120000, 1750, 1000, 0, true},
+      {"dense, cut so that too few stay", true, 80000, 1750, 1000, 0, false},
+      {"sparse, grows past the buffer's bound", false, 62500, 20000, 20000, 0, false},
       {"sparse, points not known", false, 10, 2000, 1000, Sheet::kUnknownPoints, true},
   };
   for (const Case& c : kCases) {
