@@ -10,10 +10,11 @@ namespace corview {
 //
 // The lines are taken as "x,y" and LF, with x and y spread evenly over the grid. A file of
 // CR LF lines reads as about a tenth more points than it holds, which errs towards the dense
-// form; one whose points crowd near the origin, with shorter numbers, reads as fewer, at worst
-// 2.5 times fewer (no line is shorter than "1,1" LF), and even that many at the bound of the
-// sparse form take less memory than the buffer would (24 bytes a point while they are sorted
-// in: 1.9 bytes a pixel against 3).
+// form. One whose points crowd near the origin, with shorter numbers, reads as fewer: on a
+// grid that the buffer could hold, at worst 3 times fewer (no line is shorter than "1,1" LF,
+// and the mean line there is at most 12 bytes). Even that many lines at the bound of the
+// sparse form take less memory than the buffer would: 24 bytes a point while they are sorted
+// in, 2.3 bytes a pixel against 3.
 std::uint64_t ExpectedPoints(std::uint64_t file_bytes, std::int32_t width, std::int32_t height);
 
 }  // namespace corview
