@@ -31,6 +31,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "coords/CoordWriter.h"
 #include "coords/Draw.h"
@@ -84,7 +85,8 @@ class Road {
     points_ = 0;
     sheet.ForEachPointIn(0, sheet.Width(), 0, sheet.Height(),
                          [&](std::int32_t, std::int32_t, Colour) { ++points_; });
-    pixels_ = std::uint64_t(sheet.Width()) * std::uint64_t(sheet.Height());
+    pixels_ =
+        static_cast<std::uint64_t>(sheet.Width()) * static_cast<std::uint64_t>(sheet.Height());
     for (const FilterMode mode : {FilterMode::kStrict, FilterMode::kTolerant}) {
       Sheet copy = sheet;
       ms[mode == FilterMode::kStrict ? kStrict : kTolerant] =
