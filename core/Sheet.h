@@ -32,10 +32,10 @@ enum class SheetForm { kAuto, kDense, kSparse };
 //   any other dense. bench/forms/run times every step (draw, filter in both modes, both saves,
 //   the whole road of draw, filter and .cor save) on both forms over grids of 2^20 to 2^28
 //   pixels at densities from 0.01 % to 20 %: the sparse form's road follows its points and the
-//   dense form's its pixels. At 0.1 % the sparse road was 27 x as fast, at 1 % 1.8 x, at 2 %
-//   1.1 x; at 4 % the two were level, at 10 % the dense road was 1.6 x as fast. Where they are
-//   level the buffer wins the bitmap save (its bytes are the file's), so the bound sits below;
-//   a sparse sheet under it needs less memory than the buffer, even while it sorts;
+//   dense form's its pixels. At 0.1 % the sparse road was 12 x as fast, at 1 % 1.8 x, at 2 %
+//   1.16 x; at 3 to 4 % the dense road was 1.1 x as fast, at 10 % 1.6 x. The buffer also wins
+//   the bitmap save at every density (its bytes are the file's). A sparse sheet under the
+//   bound needs less memory than the buffer, even while it sorts;
 // - a sheet of at most kSmallPixels pixels (3 MiB) is always dense: there either form takes a
 //   millisecond or two, and the buffer serves every tool directly.
 // A draw expects as many points as its file's size allows (coords/ExpectedPoints.h) and
