@@ -103,11 +103,13 @@ bool Sheet::WantsDense(std::int32_t width, std::int32_t height, std::uint64_t ne
 }
 
 // The points that a resize to width x height keeps, counted up to `enough` (a dense sheet's
-// count stops a row after it gets there).
+// count stops a row after it gets there; a sparse sheet's may be more).
 std::uint64_t Sheet::KeptPoints(std::int32_t width, std::int32_t height,
                                 std::uint64_t enough) const {
   if (Empty()) return 0;
-  if (sparse_) return sparse_->Count();
+  // Not sorting a sparse sheet's pending writes in here leaves files drawn one after another
+  // to be sorted in together, once.
+  if (sparse_) return sparse_->CountAtMost();
   const std::int32_t columns = std::min(width, width_);
   const std::int32_t rows = std::min(height, height_);
   std::uint64_t count = 0;
