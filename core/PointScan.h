@@ -64,15 +64,25 @@ constexpr std::size_t kCollectSlack = 16;
 std::size_t CollectPoints(const std::uint8_t* row, std::int32_t first, std::int32_t last,
                           std::int32_t* out);
 
+// Marks the points of [first, last) of a row by value, for sweeps that work on one bit a pixel:
+// for every pixel c there that holds keys[i] (its three bytes, the first byte lowest), sets bit
+// `bit` + (c - first) of the words at masks[i]. The caller zeroes those words, with one to spare
+// past the last bit. Returns false when a point of the range holds none of the keys; the masks
+// are then incomplete. At most kMaxMarkKeys keys; white is not one of them.
+constexpr std::size_t kMaxMarkKeys = 8;
+bool MarkValues(const std::uint8_t* row, std::int32_t first, std::int32_t last,
+                const std::uint32_t* keys, std::size_t count, std::uint64_t* const* masks,
+                std::int64_t bit);
+
 namespace point_scan {
 
-// The forms of CollectPoints. kVector uses the processor's 256-bit integer instructions
-// (AVX2), chosen at the first call wherever the processor has them; kPlain is the
+// The forms of CollectPoints and MarkValues. kVector uses the processor's 256-bit integer
+// instructions (AVX2), chosen at the first call wherever the processor has them; kPlain is the
 // 64-bit word scan of ForEachPoint, which runs everywhere.
 enum class Form { kPlain, kVector };
 // The best form this processor runs.
 Form BestForm();
-// The form CollectPoints uses now (BestForm() unless changed).
+// The form CollectPoints and MarkValues use now (BestForm() unless changed).
 Form ActiveForm();
 // For tests and benchmarks, which run the same cases on both forms: a form this processor
 // lacks falls back to kPlain. Not for use while another thread collects.

@@ -10,6 +10,7 @@
 #include "core/PointScan.h"
 #include "filter/Filter.h"
 #include "filter/FilterBands.h"
+#include "filter/MaskSweep.h"
 #include "filter/SparseFilter.h"
 
 // How the fast filter gets the result of the column-by-column scan from a sweep over rows.
@@ -31,6 +32,11 @@
 // sheet's memory front to back once while the few rows a run reaches stay in the cache. So
 // is the same sweep over bands of columns taken from the left, which keeps the memory beside
 // the sheet to a fixed size on a sheet of any width.
+//
+// The same holds within one row: no run of a point reads its own row, so a row's points can be
+// decided in any order, all at once. Where N is small and a band holds few values, the sweep
+// does so on bit masks, 64 points at a time (filter/MaskSweep.cpp); the per-point sweeps below
+// take the rest, and a band from the row where the masks stop paying on.
 //
 // A second thread taking alternate rows was tried: it made sparse sheets 1.6 times slower and
 // dense ones no faster in strict mode; only dense tolerant sheets gained 1.2 times, at twice
@@ -102,23 +108,14 @@ class TolerantSweep {
         memo_(static_cast<std::size_t>(band_) + 1),
         points_(static_cast<std::size_t>(band_) + kCollectSlack) {}
 
-  // Bands from the left, each swept from its bottom row up and each row from the left. A band
-  // depends only on the bands left of it, which are done, and on the untouched ones right of
-  // it; within the band the rows below are done and the rows above untouched, as the column
-  // order wants.
-  void Run() {
-    for (std::int32_t first = 0; first < width_; first += band_) {
-      SweepBand(first, std::min(first + band_, width_));
-    }
-  }
-
- private:
-  static constexpr std::int32_t kPiece = 160;  // pixels
-
-  void SweepBand(std::int32_t first, std::int32_t last) {
+  // The band [first, last), at most band_columns wide, from row `top` up, each row from the
+  // left; the rows below `top` are done. A band depends only on the bands left of it, which
+  // are done, and on the untouched ones right of it; within the band the rows below are done
+  // and the rows above untouched, as the column order wants.
+  void SweepBand(std::int32_t first, std::int32_t last, std::int32_t top) {
     const std::int32_t span = last - first;
     std::fill(memo_.begin(), memo_.begin() + span + 1, DiagonalMemo{});
-    for (std::int32_t r = height_ - 1; r >= 0; --r) {
+    for (std::int32_t r = top; r >= 0; --r) {
       std::uint8_t* row = data_ + r * stride_;
       // The memo entry of the diagonal through (first, r), and the column where entries wrap.
       const std::int32_t base = r % (span + 1);
@@ -142,6 +139,9 @@ class TolerantSweep {
       }
     }
   }
+
+ private:
+  static constexpr std::int32_t kPiece = 160;  // pixels
 
   // The forward runs of a row read the rows just above it and, when they continue a known
   // run, the rows N - 1 and N above. Fetching those rows a little ahead of the sweep, while
@@ -291,15 +291,10 @@ class StrictSweep {
         here_(static_cast<std::size_t>(band_)),
         points_(static_cast<std::size_t>(band_) + kCollectSlack) {}
 
-  void Run() {
-    for (std::int32_t first = 0; first < width_; first += band_) {
-      SweepBand(first, std::min(first + band_, width_));
-    }
-  }
-
- private:
-  void SweepBand(std::int32_t first, std::int32_t last) {
-    for (std::int32_t r = height_ - 1; r >= 0; --r) {
+  // The band [first, last), at most band_columns wide, from row `top` up; the rows below
+  // `top` are done, and their lines are counted on the sheet.
+  void SweepBand(std::int32_t first, std::int32_t last, std::int32_t top) {
+    for (std::int32_t r = top; r >= 0; --r) {
       std::uint8_t* row = data_ + r * stride_;
       // The row above is read next, at the points' up-right neighbours, and then swept: fetch
       // it while this one is worked on.
@@ -311,15 +306,15 @@ class StrictSweep {
         }
       }
       const std::size_t count = CollectPoints(row, first, last, points_.data());
-      const bool has_below = r + 1 < height_;
+      const bool lengths_below = r < top;
       const bool has_above = r > 0;
       for (std::size_t i = 0; i < count; ++i) {
         const std::int32_t c = points_[i];
         std::uint8_t* p = row + std::ptrdiff_t{c} * 3;
         const Key key = KeyAt(p);
         std::int32_t length = 1;  // of the line from p down-left, p counted, capped at N
-        if (c > first) {
-          if (has_below && OneHolds(p + stride_ - 3, key)) {
+        if (c > first && lengths_below) {
+          if (OneHolds(p + stride_ - 3, key)) {
             length = std::min(n_, below_[static_cast<std::size_t>(c - 1 - first)] + 1);
           }
         } else if (c > 0) {
@@ -334,6 +329,7 @@ class StrictSweep {
     }
   }
 
+ private:
   std::int32_t DownLeftOnSheet(std::int32_t c, std::int32_t r, Key key) const {
     std::int32_t length = 1;
     for (; length < n_ && c - length >= 0 && r + length < height_; ++length) {
@@ -367,16 +363,27 @@ class StrictSweep {
   std::vector<std::int32_t> points_;  // the columns of the points of one row of the band
 };
 
-// False when the sweep's memory cannot be had; the sheet is then unchanged.
+// False when the sweep's memory cannot be had; the sheet is then unchanged. Where N is small
+// enough, each band goes to the masks first, and to the per-point sweep only from the row where
+// the masks gave up.
 template <typename SweepKind>
-bool SweepSheet(Sheet& sheet, std::int32_t n, std::int32_t band_columns) {
+bool SweepSheet(Sheet& sheet, FilterMode mode, std::int32_t n, std::int32_t band_columns) {
+  const bool by_masks = MaskSweep::Pays(mode, n, sheet.Height());
+  const std::int32_t band = std::min(
+      sheet.Width(), by_masks ? std::min(band_columns, MaskSweep::kBandColumns) : band_columns);
   std::unique_ptr<SweepKind> sweep;
+  std::unique_ptr<MaskSweep> masks;
   try {
-    sweep = std::make_unique<SweepKind>(sheet, n, band_columns);
+    sweep = std::make_unique<SweepKind>(sheet, n, band);
+    if (by_masks) masks = std::make_unique<MaskSweep>(sheet, mode, n, band);
   } catch (const std::bad_alloc&) {
-    return false;
+    if (!sweep) return false;
   }
-  sweep->Run();
+  for (std::int32_t first = 0; first < sheet.Width(); first += band) {
+    const std::int32_t last = std::min(first + band, sheet.Width());
+    const std::int32_t top = masks ? masks->SweepBand(first, last) : sheet.Height() - 1;
+    if (top >= 0) sweep->SweepBand(first, last, top);
+  }
   return true;
 }
 
@@ -394,9 +401,10 @@ void FilterSheetInBands(Sheet& sheet, FilterMode mode, std::int32_t min_length,
     sheet.Sparse().DropWhite();
     return;
   }
+  const std::int32_t band = std::max(band_columns, 1);
   const bool swept = mode == FilterMode::kTolerant
-                         ? SweepSheet<TolerantSweep>(sheet, min_length, std::max(band_columns, 1))
-                         : SweepSheet<StrictSweep>(sheet, min_length, std::max(band_columns, 1));
+                         ? SweepSheet<TolerantSweep>(sheet, mode, min_length, band)
+                         : SweepSheet<StrictSweep>(sheet, mode, min_length, band);
   // The step-by-step scan needs no memory of its own.
   if (!swept) FilterSheetReference(sheet, mode, min_length);
 }

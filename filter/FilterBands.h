@@ -10,7 +10,10 @@ namespace corview {
 // The fast filter sweeps the sheet in bands of at most this many columns, so that the memory it
 // keeps beside the sheet has a fixed size however wide the sheet is: at most 20 bytes a column
 // of one band (tolerant: the memo of the band's diagonals and one row's points; strict: the
-// line lengths of two rows and one row's points), 1.3 MiB.
+// line lengths of two rows and one row's points), 1.3 MiB. Where the bit masks take a band
+// (filter/MaskSweep.h), bands are at most 8192 columns and the masks add up to 2 N + 2 rows,
+// rounded up to a power of two, of the band's bits for each of up to eight values: 17 KiB a
+// value at N = 5, 268 KiB at N = 64, the largest they take (tolerant: twice that).
 constexpr std::int32_t kFilterBandColumns = std::int32_t{1} << 16;
 
 // FilterSheet with bands of `band_columns` columns (at least 1), for the tests, which check

@@ -8,9 +8,9 @@
 //   filter_bench [--benchmark_filter=...]
 //
 // After the runs it prints a summary: for every case the fast filter's wall time as a
-// multiple of the bare pass (goal on the sparse sheet: at most 3) and its speed-up over the
-// step-by-step scan (goal on the dense sheet: at least 5), each from the best of its
-// repetitions. The step-by-step scan takes seconds per run on this sheet, so it runs one
+// multiple of the bare pass (goal on the sparse sheet: at most 2) and its speed-up over the
+// step-by-step scan (goal on the dense sheet: at least 5 strict, 4 tolerant), each from the best of
+// its repetitions. The step-by-step scan takes seconds per run on this sheet, so it runs one
 // iteration per repetition.
 
 #include <benchmark/benchmark.h>

@@ -95,6 +95,76 @@ INSTANTIATE_TEST_SUITE_P(Forms, CollectPointsForms,
                            return form.param == point_scan::Form::kPlain ? "plain" : "vector";
                          });
 
+// MarkValues in both forms against a pixel-by-pixel expectation: random rows of three values
+// (two differ in one byte, one is a bit from white), any range, any first bit; and a point of a
+// value not asked for, at every place of a row, is reported.
+class MarkValuesForms : public CollectPointsForms {};
+
+TEST_P(MarkValuesForms, MarksEachValueAndReportsOthers) {
+  static constexpr std::uint32_t kKeys[] = {0x0000FF, 0x0100FF, 0xFEFFFF};
+  const auto put = [](std::vector<std::uint8_t>& row, std::int32_t c, std::uint32_t key) {
+    for (int i = 0; i < 3; ++i) {
+      row[static_cast<std::size_t>(c) * 3 + static_cast<std::size_t>(i)] =
+          static_cast<std::uint8_t>(key >> (8 * i));
+    }
+  };
+  const auto mark = [](const std::vector<std::uint8_t>& row, std::int32_t first, std::int32_t last,
+                       std::int64_t bit, std::vector<std::vector<std::uint64_t>>& masks) {
+    masks.assign(
+        3, std::vector<std::uint64_t>(static_cast<std::size_t>((bit + last - first) / 64 + 2), 0));
+    std::uint64_t* out[] = {masks[0].data(), masks[1].data(), masks[2].data()};
+    return MarkValues(row.data(), first, last, kKeys, 3, out, bit);
+  };
+  std::mt19937 rng(20261215);
+  const auto uniform = [&](std::int32_t low, std::int32_t high) {
+    return std::uniform_int_distribution<std::int32_t>(low, high)(rng);
+  };
+  for (const int percent : {0, 1, 20, 70, 100}) {
+    for (int round = 0; round < 60; ++round) {
+      const std::int32_t width = uniform(1, 300);
+      std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3, 0xFF);
+      for (std::int32_t c = 0; c < width; ++c) {
+        if (uniform(0, 99) < percent) put(row, c, kKeys[uniform(0, 2)]);
+      }
+      const std::int32_t first = uniform(0, width);
+      const std::int32_t last = uniform(first, width);
+      const std::int64_t bit = uniform(0, 130);
+      std::vector<std::vector<std::uint64_t>> masks;
+      ASSERT_TRUE(mark(row, first, last, bit, masks));
+      std::vector<std::vector<std::uint64_t>> expected(masks.size(),
+                                                       std::vector<std::uint64_t>(masks[0].size()));
+      for (std::int32_t c = first; c < last; ++c) {
+        for (std::size_t i = 0; i < 3; ++i) {
+          const std::size_t at = static_cast<std::size_t>(c - first + bit);
+          if (row[static_cast<std::size_t>(c) * 3] == (kKeys[i] & 0xFF) &&
+              row[static_cast<std::size_t>(c) * 3 + 1] == ((kKeys[i] >> 8) & 0xFF) &&
+              row[static_cast<std::size_t>(c) * 3 + 2] == kKeys[i] >> 16) {
+            expected[i][at / 64] |= std::uint64_t{1} << (at % 64);
+          }
+        }
+      }
+      ASSERT_EQ(masks, expected) << percent << " %, width " << width << ", columns " << first
+                                 << " to " << last << ", bit " << bit;
+    }
+  }
+  for (std::int32_t width : {5, 70, 140}) {
+    for (std::int32_t c = 0; c < width; ++c) {
+      std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3, 0xFF);
+      for (std::int32_t k = 0; k < width; k += 3) put(row, k, kKeys[0]);
+      put(row, c, 0x0001FF);
+      std::vector<std::vector<std::uint64_t>> masks;
+      EXPECT_FALSE(mark(row, 0, width, 7, masks)) << "width " << width << ", column " << c;
+      EXPECT_TRUE(mark(row, c + 1, width, 7, masks)) << "width " << width << ", column " << c;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, MarkValuesForms,
+                         ::testing::Values(point_scan::Form::kPlain, point_scan::Form::kVector),
+                         [](const auto& form) {
+                           return form.param == point_scan::Form::kPlain ? "plain" : "vector";
+                         });
+
 TEST(CollectPoints, UsesTheVectorFormWhereTheProcessorHasIt) {
   EXPECT_EQ(point_scan::ActiveForm(), point_scan::BestForm());
   point_scan::UseForm(point_scan::Form::kPlain);

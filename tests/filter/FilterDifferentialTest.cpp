@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/Numbers.h"
 #include "core/Sheet.h"
@@ -95,6 +96,67 @@ TEST(FilterDifferential, FastAndSparseMatchReferenceOnLargeSheets) {
     for (const char* n : {"5", "30"}) {
       CheckAgainstReference(sheet, n, false, what.str());
       CheckAgainstReference(sheet, n, true, what.str());
+    }
+  }
+}
+
+// Noise and rising runs in rows [top, bottom) of the sheet, in the given values.
+void Scatter(std::mt19937& rng, Sheet& sheet, std::int32_t top, std::int32_t bottom, double fill,
+             const std::vector<Colour>& values) {
+  const auto pick = [&] {
+    return values[static_cast<std::size_t>(
+        Uniform(rng, 0, static_cast<std::int32_t>(values.size()) - 1))];
+  };
+  const auto points = static_cast<std::int64_t>(fill * sheet.Width() * (bottom - top));
+  for (std::int64_t placed = 0; placed < points;) {
+    std::int32_t c = Uniform(rng, 0, sheet.Width() - 1);
+    std::int32_t r = Uniform(rng, top, bottom - 1);
+    const Colour value = pick();
+    for (std::int32_t i = Uniform(rng, 1, 12); i > 0 && r >= top; --i, ++placed) {
+      sheet.SetPixel(c, r, value);
+      c += 1 + (Uniform(rng, 0, 9) == 0 ? 1 : 0);
+      r -= 1 + (Uniform(rng, 0, 9) == 0 ? 1 : 0);
+    }
+  }
+}
+
+// The bit masks keep a few values a band and leave sparse bands to the per-point sweeps: on
+// sheets whose lower rows are dense in two values and whose upper rows are sparse, or hold
+// more values than the masks keep, every band changes sweeps part way up, and the result
+// stays the step-by-step scan's.
+TEST(FilterDifferential, BandsThatChangeSweepsPartWayUp) {
+  const std::uint32_t seed = Seed();
+  std::mt19937 rng(seed + 4);
+  std::vector<Colour> many;
+  for (Colour i = 1; i <= 12; ++i) many.push_back(kRed + (i << 8));
+  struct Case {
+    const char* what;
+    std::int32_t width, height, split;  // dense below the split
+    double upper_fill;
+    std::vector<Colour> upper_values;
+  };
+  const Case kCases[] = {
+      {"sparse above", 150, 800, 500, 0.01, {kRed}},
+      {"twelve values above", 150, 90, 45, 0.2, many},
+  };
+  for (const Case& c : kCases) {
+    Sheet original;
+    original.SetSize(c.width, c.height);
+    Scatter(rng, original, c.split, c.height, 0.25, {kRed, 0xFF0000});
+    Scatter(rng, original, 0, c.split, c.upper_fill, c.upper_values);
+    for (const std::int32_t n : {3, 5, 12, 30}) {
+      for (const std::int32_t band : {c.width, 37}) {
+        for (const bool tolerant : {false, true}) {
+          const FilterMode mode = tolerant ? FilterMode::kTolerant : FilterMode::kStrict;
+          Sheet fast = original;
+          Sheet reference = original;
+          FilterSheetInBands(fast, mode, n, band);
+          FilterSheetReference(reference, mode, n);
+          EXPECT_TRUE(fast == reference)
+              << c.what << ", seed " << seed << ", N " << n << ", bands of " << band
+              << (tolerant ? ", tolerant: " : ", strict: ") << FirstDifference(fast, reference);
+        }
+      }
     }
   }
 }
