@@ -20,6 +20,9 @@ void* MapMemory(std::size_t bytes);
 // the memory cannot be had. Sizes as returned by MappedSize.
 void* RemapMemory(void* memory, std::size_t old_mapped, std::size_t new_bytes);
 void UnmapMemory(void* memory, std::size_t mapped);
+// Gives the whole pages inside [memory, memory + bytes) of such a mapping back to the system;
+// they read as zeros afterwards.
+void DiscardMemory(void* memory, std::size_t bytes);
 
 // The machine's physical memory in bytes (0 when the system does not say).
 std::size_t PhysicalMemory();

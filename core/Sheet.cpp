@@ -180,6 +180,7 @@ void Sheet::MakeSparse(std::int32_t width, std::int32_t height) {
     }
     sparse->Adopt(std::move(points));
   }
+  sparse->Bound(width, height);
   Release();
   sparse_ = std::move(sparse);
 }

@@ -1,8 +1,12 @@
 #include "core/SparseSheet.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
+#include <exception>
+#include <new>
+#include <thread>
 #include <utility>
 
 #include "core/Errors.h"
@@ -98,6 +102,225 @@ void FlagSort(SparsePoint* points, std::size_t n, int shift, const KeyOf& key) {
   for (std::size_t b = 0; b < heads.size(); ++b) {
     if (ends[b] - starts[b] > 1) FlagSort(points + starts[b], ends[b] - starts[b], shift, key);
   }
+}
+
+// Large logs are sorted in two steps that need little memory beside the log. First each chunk
+// of the log is spread by band (the top bits of the keys) through a chunk-sized scratch array
+// and copied back, in place. Then each band, gathered from every chunk, is sorted in the cache
+// by a least-significant-digit radix sort, folded and appended to the result, and the log's
+// pages that every band has left are given back as it goes, so that the result mostly takes the
+// pages the log frees. Every step is stable, so the writes to one pixel keep their order; both
+// steps run on two threads, the appends in band order. Sorting the whole log in place instead
+// moves each point to a random place in the whole array, and a second array as large as the
+// log costs as much again in fresh pages: both took longer on 10^8 points.
+constexpr std::size_t kSpreadPoints = std::size_t{1} << 16;
+// A band holds about this many points (768 KiB, with its scratch copy within the cache).
+constexpr std::size_t kBandPoints = std::size_t{1} << 16;
+// Bands of more points than this (points crowded into a few columns) leave the log to be sorted
+// in place.
+constexpr std::size_t kLargestBand = std::size_t{1} << 20;
+// 24 MiB of points, the first step's scratch.
+constexpr std::size_t kChunkPoints = std::size_t{1} << 21;
+// The log's left pages are given back after every this many bands.
+constexpr std::size_t kReleaseBands = 16;
+// The log is given back in steps of this many bytes.
+constexpr std::size_t kPageBytes = 4096;
+// Below this many points a second thread costs more than it saves.
+constexpr std::size_t kTwoThreadPoints = std::size_t{1} << 20;
+
+class BandLayout {
+ public:
+  // `columns` and `rows` bound the points' positions; 0 when they are not known.
+  BandLayout(const PointArray& points, std::uint32_t columns, std::uint32_t rows) {
+    if (columns > 0 && rows > 0) {
+      --columns;
+      --rows;
+    } else {
+      for (const SparsePoint& p : points) {
+        columns |= p.column;
+        rows |= p.row;
+      }
+    }
+    row_bits_ = std::bit_width(rows);
+    const int key_bits = row_bits_ + std::bit_width(columns);
+    const int band_bits =
+        std::min({key_bits, 16, static_cast<int>(std::bit_width(points.Size() / kBandPoints))});
+    shift_ = key_bits - band_bits;
+    bands_ = std::size_t{1} << band_bits;
+  }
+  std::size_t Bands() const { return bands_; }
+  // Bits of the key below the band's.
+  int BandBits() const { return shift_; }
+  std::uint64_t Key(const SparsePoint& p) const {
+    return std::uint64_t{p.column} << row_bits_ | p.row;
+  }
+  // Kept in range even for a position outside the bound, which only a caller's fault writes.
+  std::size_t Band(const SparsePoint& p) const {
+    return std::min(static_cast<std::size_t>(Key(p) >> shift_), bands_ - 1);
+  }
+
+ private:
+  int row_bits_ = 0;
+  int shift_ = 0;
+  std::size_t bands_ = 1;
+};
+
+// Sorts band[0, n) by the key's low `bits` bits, stably, through `scratch` (room for n);
+// `counts` is the digits' counters, kept between calls.
+template <typename KeyOf>
+void RadixSortBand(SparsePoint* band, std::size_t n, SparsePoint* scratch, int bits,
+                   const KeyOf& key, std::vector<std::size_t>& counts) {
+  constexpr int kMaxDigitBits = 11;
+  const int passes = (bits + kMaxDigitBits - 1) / kMaxDigitBits;
+  if (passes == 0 || n < 2) return;
+  const int digit_bits = (bits + passes - 1) / passes;
+  const std::size_t buckets = std::size_t{1} << digit_bits;
+  const std::uint64_t mask = buckets - 1;
+  counts.assign(static_cast<std::size_t>(passes) * buckets, 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint64_t k = key(band[i]);
+    for (int pass = 0; pass < passes; ++pass) {
+      ++counts[static_cast<std::size_t>(pass) * buckets + ((k >> (pass * digit_bits)) & mask)];
+    }
+  }
+  SparsePoint* from = band;
+  SparsePoint* to = scratch;
+  for (int pass = 0; pass < passes; ++pass) {
+    std::size_t* count = counts.data() + static_cast<std::size_t>(pass) * buckets;
+    const int shift = pass * digit_bits;
+    // A digit that all points share moves nothing.
+    if (count[(key(from[0]) >> shift) & mask] == n) continue;
+    std::size_t sum = 0;
+    for (std::size_t b = 0; b < buckets; ++b) sum += std::exchange(count[b], sum);
+    for (std::size_t i = 0; i < n; ++i) {
+      to[count[(key(from[i]) >> shift) & mask]++] = from[i];
+    }
+    std::swap(from, to);
+  }
+  if (from != band) std::memcpy(band, from, n * sizeof(SparsePoint));
+}
+
+// Runs work(worker) on the first worker, and on the second on a thread of its own where the
+// work is large enough for one and a thread can be had. Exceptions are the caller's.
+template <typename Worker, typename Work>
+void OnTwoThreads(bool large, Worker (&workers)[2], const Work& work) {
+  std::thread second;
+  if (large && std::thread::hardware_concurrency() >= 2) {
+    try {
+      second = std::thread([&] { work(workers[1]); });
+    } catch (...) {
+      // No second thread to be had: the first does all the work.
+    }
+  }
+  work(workers[0]);
+  if (second.joinable()) second.join();
+}
+
+// Sorts `log` by (column, row), keeping the order of the writes to one pixel, and lets
+// `fold_band(band, size)` shorten each sorted band in place to the size it returns. False when
+// the memory for it cannot be had or the points crowd into too few bands; the log then still
+// holds the same writes, with those to one pixel in their order.
+template <typename FoldBand>
+bool SortInBands(PointArray& log, const BandLayout& layout, const FoldBand& fold_band) {
+  const std::size_t n = log.Size();
+  const std::size_t bands = layout.Bands();
+  const std::size_t chunks = (n + kChunkPoints - 1) / kChunkPoints;
+  const bool large = n >= kTwoThreadPoints;
+  const auto key = [&layout](const SparsePoint& p) { return layout.Key(p); };
+  struct Worker {
+    std::vector<SparsePoint> scratch;
+    std::vector<std::size_t> counts;
+  };
+  Worker workers[2];
+  PointArray result;
+  // pieces[c * (bands + 1) + b]: where band b starts in chunk c, from the chunk's start.
+  std::vector<std::size_t> pieces;
+  std::vector<std::size_t> band_sizes(bands, 0);
+  try {
+    if (!result.Reserve(n)) return false;
+    pieces.resize(chunks * (bands + 1));
+    for (Worker& worker : workers) {
+      worker.scratch.resize(std::min(n, kChunkPoints));
+      worker.counts.reserve(6 << 11);  // the radix sort's counters for 62 bits
+      if (!large) break;
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+
+  std::atomic<std::size_t> next{0};
+  OnTwoThreads(large, workers, [&](Worker& worker) {
+    for (std::size_t c; (c = next.fetch_add(1)) < chunks;) {
+      SparsePoint* chunk = log.Data() + c * kChunkPoints;
+      const std::size_t size = std::min(kChunkPoints, n - c * kChunkPoints);
+      std::size_t* starts = pieces.data() + c * (bands + 1);
+      for (std::size_t i = 0; i < size; ++i) ++starts[layout.Band(chunk[i]) + 1];
+      for (std::size_t b = 1; b <= bands; ++b) starts[b] += starts[b - 1];
+      SparsePoint* spread = worker.scratch.data();
+      for (std::size_t i = 0; i < size; ++i) spread[starts[layout.Band(chunk[i])]++] = chunk[i];
+      std::memcpy(chunk, spread, size * sizeof(SparsePoint));
+      // The spread moved each band's start to its end.
+      std::memmove(starts + 1, starts, bands * sizeof(std::size_t));
+      starts[0] = 0;
+    }
+  });
+  std::size_t largest = 0;
+  for (std::size_t c = 0; c < chunks; ++c) {
+    const std::size_t* starts = pieces.data() + c * (bands + 1);
+    for (std::size_t b = 0; b < bands; ++b) band_sizes[b] += starts[b + 1] - starts[b];
+  }
+  for (const std::size_t size : band_sizes) largest = std::max(largest, size);
+  if (largest > kLargestBand) return false;
+  try {
+    for (Worker& worker : workers) {
+      if (worker.scratch.size() < 2 * largest) worker.scratch.resize(2 * largest);
+      if (!large) break;
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+
+  // From here on nothing fails: the log is consumed as the result grows.
+  next = 0;
+  std::atomic<std::size_t> appended{0};
+  std::size_t out = 0;
+  std::vector<std::size_t> released(chunks, 0);  // bytes given back from each chunk's start
+  OnTwoThreads(large, workers, [&](Worker& worker) {
+    for (std::size_t b; (b = next.fetch_add(1)) < bands;) {
+      SparsePoint* band = worker.scratch.data();
+      std::size_t size = 0;
+      for (std::size_t c = 0; c < chunks; ++c) {
+        const std::size_t* starts = pieces.data() + c * (bands + 1);
+        const std::size_t piece = starts[b + 1] - starts[b];
+        std::memcpy(band + size, log.Data() + c * kChunkPoints + starts[b],
+                    piece * sizeof(SparsePoint));
+        size += piece;
+      }
+      RadixSortBand(band, size, band + largest, layout.BandBits(), key, worker.counts);
+      const std::size_t kept = fold_band(band, size);
+      for (std::size_t seen; (seen = appended.load(std::memory_order_acquire)) != b;) {
+        appended.wait(seen, std::memory_order_acquire);
+      }
+      std::memcpy(result.Data() + out, band, kept * sizeof(SparsePoint));
+      out += kept;
+      if ((b + 1) % kReleaseBands == 0 && b + 1 < bands) {
+        for (std::size_t c = 0; c < chunks; ++c) {
+          // Whole pages only, so a page that a later band still reads is kept.
+          const std::size_t done =
+              pieces[c * (bands + 1) + b + 1] * sizeof(SparsePoint) / kPageBytes * kPageBytes;
+          auto* from = reinterpret_cast<unsigned char*>(log.Data() + c * kChunkPoints);
+          os::DiscardMemory(from + released[c], done - released[c]);
+          released[c] = done;
+        }
+      }
+      appended.store(b + 1, std::memory_order_release);
+      appended.notify_all();
+    }
+  });
+  log.Release();
+  result.Resize(out);
+  log = std::move(result);
+  return true;
 }
 
 // Sorts by (column, row), not keeping the order of equal keys, in place.
@@ -220,29 +443,41 @@ void SparseSheet::FoldOne(const SparsePoint& write) const {
 }
 
 void SparseSheet::FoldSorted() const {
-  if (log_ordered_) {
-    std::stable_sort(log_.begin(), log_.end(), ByKey);
-  } else {
-    SortByKey(log_);
-  }
-  const SparsePoint* writes = log_.Data();
-  const std::size_t count = log_.Size();
   // The value of the pixel of writes[j] after the writes to it from j on, which end at `next`.
-  const auto fold_run = [writes, count](std::size_t j, std::uint32_t value, std::size_t& next) {
+  const auto fold_run = [](const SparsePoint* writes, std::size_t count, std::size_t j,
+                           std::uint32_t value, std::size_t& next) {
     const std::uint64_t key = Key(writes[j]);
     for (; j < count && Key(writes[j]) == key; ++j) value = Apply(value, writes[j].colour);
     next = j;
     return value;
   };
-  if (points_.Size() == 0) {
-    // Folded in place: a pixel's points never outnumber its writes.
+  // Folded in place onto a white sheet: a pixel's points never outnumber its writes.
+  const auto fold_onto_white = [&fold_run](SparsePoint* writes, std::size_t count) {
     std::size_t out = 0;
     for (std::size_t j = 0; j < count;) {
       const SparsePoint first = writes[j];
-      const std::uint32_t value = fold_run(j, kWhite, j);
-      if (value != kWhite) log_[out++] = {first.column, first.row, value};
+      const std::uint32_t value = fold_run(writes, count, j, kWhite, j);
+      if (value != kWhite) writes[out++] = {first.column, first.row, value};
     }
-    log_.Truncate(out);
+    return out;
+  };
+  const bool onto_white = points_.Size() == 0;
+  bool sorted = false;
+  if (log_.Size() >= kSpreadPoints) {
+    const BandLayout layout(log_, columns_, rows_);
+    sorted = onto_white ? SortInBands(log_, layout, fold_onto_white)
+                        : SortInBands(log_, layout,
+                                      [](const SparsePoint*, std::size_t size) { return size; });
+  }
+  if (!sorted && log_ordered_) {
+    std::stable_sort(log_.begin(), log_.end(), ByKey);
+  } else if (!sorted) {
+    SortByKey(log_);
+  }
+  const SparsePoint* writes = log_.Data();
+  const std::size_t count = log_.Size();
+  if (onto_white) {
+    if (!sorted) log_.Truncate(fold_onto_white(log_.Data(), count));
     points_ = std::move(log_);
     white_ = 0;
     return;
@@ -258,7 +493,7 @@ void SparseSheet::FoldSorted() const {
     std::uint32_t value = kWhite;
     if (i < points_.Size() && Key(points_[i]) == key) value = points_[i++].colour;
     const SparsePoint first = writes[j];
-    value = fold_run(j, value, j);
+    value = fold_run(writes, count, j, value, j);
     if (value != kWhite) merged.Append({first.column, first.row, value});
   }
   for (; i < points_.Size(); ++i) {
@@ -311,6 +546,7 @@ void SparseSheet::Adopt(PointArray&& points) {
 
 void SparseSheet::Crop(std::int32_t width, std::int32_t height) {
   Fold();
+  Bound(width, height);
   const auto columns = static_cast<std::uint32_t>(width);
   const auto rows = static_cast<std::uint32_t>(height);
   points_.Truncate(Find(columns, 0));

@@ -88,7 +88,13 @@ class SparseSheet {
   // points (a dense sheet that grows past the dense form's bound hands its points over so).
   void Adopt(PointArray&& points);
 
-  // Drops the points outside `width` x `height`.
+  // The sheet's size, which every position written stays below; it shapes how a large log of
+  // writes is sorted.
+  void Bound(std::int32_t width, std::int32_t height) {
+    columns_ = static_cast<std::uint32_t>(width);
+    rows_ = static_cast<std::uint32_t>(height);
+  }
+  // Drops the points outside `width` x `height`, and takes it as the bound.
   void Crop(std::int32_t width, std::int32_t height);
   void Clear();
 
@@ -161,6 +167,9 @@ class SparseSheet {
   // How many writes the log may hold before it must grow (or the memory runs out).
   mutable std::size_t log_room_ = 0;
   std::size_t limit_ = 0;  // 0: the machine's memory
+  // The bound of the positions written (0 x 0: not known, taken from the writes).
+  std::uint32_t columns_ = 0;
+  std::uint32_t rows_ = 0;
 };
 
 }  // namespace corview

@@ -109,6 +109,59 @@ TEST(SparseSheet, SummedColoursFollowTheWriteOrder) {
   }
 }
 
+// Logs of many writes are sorted in bands through a second array, on two threads; the result
+// must be that of the writes made one by one: summed colours in write order, erasing writes,
+// writes onto earlier points, points crowded into a few columns or spread over a wide sheet.
+TEST(SparseSheet, LargeLogsFoldAsTheWritesWentIn) {
+  struct Case {
+    const char* name;
+    std::int32_t width, height;
+    int writes;
+    bool one_colour;  // the log's order then need not be kept
+    bool onto_points;
+  };
+  const Case kCases[] = {
+      {"one colour, white sheet", 2000, 2000, 3000000, true, false},
+      {"mixed writes, white sheet", 2000, 2000, 1500000, false, false},
+      {"mixed writes onto points", 2000, 2000, 1500000, false, true},
+      {"two columns", 2, 100000, 300000, false, false},
+      {"one row", 100000, 1, 300000, false, true},
+      {"two pixels, over a million writes each", 1, 2, 2400000, false, false},
+  };
+  constexpr Colour kColours[] = {0x555555, 0xAAAAAA, kRed, kWhite, 7};
+  for (const Case& c : kCases) {
+    std::mt19937 rng(7);
+    const auto uniform = [&](std::int32_t high) {
+      return std::uniform_int_distribution<std::int32_t>(0, high - 1)(rng);
+    };
+    Sheet dense = MakeSheet(SheetForm::kDense, c.width, c.height);
+    Sheet sparse = MakeSheet(SheetForm::kSparse, c.width, c.height);
+    const auto write = [&](bool summed, std::int32_t column, std::int32_t row, Colour colour) {
+      for (Sheet* sheet : {&dense, &sparse}) {
+        if (summed) {
+          sheet->AddPixel(column, row, colour);
+        } else {
+          sheet->SetPixel(column, row, colour);
+        }
+      }
+    };
+    if (c.onto_points) {
+      for (int i = 0; i < c.writes / 4; ++i) {
+        write(true, uniform(c.width), uniform(c.height), kColours[uniform(5)]);
+      }
+      ASSERT_EQ(sparse.Pixel(0, 0), dense.Pixel(0, 0));  // folds the first writes
+    }
+    for (int i = 0; i < c.writes; ++i) {
+      if (c.one_colour) {
+        write(true, uniform(c.width), uniform(c.height), kRed);
+      } else {
+        write(uniform(4) != 0, uniform(c.width), uniform(c.height), kColours[uniform(5)]);
+      }
+    }
+    ASSERT_TRUE(sparse == dense) << c.name;
+  }
+}
+
 TEST(SparseSheet, ConvertsBothWaysKeepingWhatFits) {
   Sheet sheet = MakeSheet(SheetForm::kAuto, 5, 4);
   sheet.SetPixel(0, 0, 1);
