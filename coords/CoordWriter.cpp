@@ -165,14 +165,24 @@ void WritePoints(TextWriter& out, const Sheet& sheet) {
   // Where there is more than one strip, a second thread marks the next strip while this one
   // writes the last: the file is the same, its lines still written in order by this thread.
   const bool two_threads = width > strip && std::thread::hardware_concurrency() >= 2;
+  // Nothing can be written before the first strip is marked, and nothing marked while the last
+  // is written: those two are a quarter of the others' width, so that the threads work side by
+  // side for longer.
+  const std::int32_t edge = std::max(1, strip / 4);
+  const auto strip_width = [width, strip, edge, two_threads](std::int32_t first) {
+    const std::int32_t left = width - first;
+    if (!two_threads) return std::min(strip, left);
+    if (first == 0 || left <= edge) return std::min(edge, left);
+    return left <= strip + edge ? left - edge : strip;
+  };
   StripMarks marks[2] = {StripMarks(strip, words_per_column),
                          StripMarks(two_threads ? strip : 0, words_per_column)};
-  marks[0].Mark(sheet, 0, std::min(strip, width));
-  for (std::int32_t first = 0, current = 0; first < width; first += strip) {
-    const std::int32_t next = first + strip;
+  marks[0].Mark(sheet, 0, strip_width(0));
+  for (std::int32_t first = 0, current = 0; first < width; first += strip_width(first)) {
+    const std::int32_t next = first + strip_width(first);
     const std::int32_t other = two_threads ? current ^ 1 : current;
-    const auto mark_next = [&sheet, &marks, strip, width, next, other] {
-      marks[other].Mark(sheet, next, std::min(strip, width - next));
+    const auto mark_next = [&sheet, &marks, &strip_width, next, other] {
+      marks[other].Mark(sheet, next, strip_width(next));
     };
     std::jthread marker;  // joined when this strip is done, also when a write fails
     if (next < width && two_threads) {

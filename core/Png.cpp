@@ -1,36 +1,51 @@
-// The PNG file as written here (the library, libspng, lays out the chunks):
+// The PNG file as written here (libpng writes the signature and frames the chunks; the
+// compressed rows are our own, core/RunDeflate):
 //
 //   part        content
 //   signature   89 50 4E 47 0D 0A 1A 0A
 //   IHDR        width, height (each 1 .. 2^31 - 1), bit depth 8, colour type 2 (RGB),
 //               compression 0, filter method 0, interlace 0 (none)
 //   IDAT ...    one zlib stream over the rows, top row first; each row a filter byte 0 (none)
-//               and three bytes a pixel: red, green, blue
+//               and three bytes a pixel: red, green, blue. The stream: 78 01, the deflate
+//               pieces of the bands of rows in order, the Adler-32 of the rows (big-endian)
 //   IEND
 //
 // A colour value holds red in its lowest byte, so pixel bytes are value, value >> 8,
-// value >> 16. Rows are not filtered and zlib runs at level 1 with the run-length strategy:
-// a sheet is mostly runs of white, and the faster settings keep the save near the speed of the
-// bitmap's (the figures are in bench/README.md).
+// value >> 16. A sheet is mostly runs of white: the rows are not filtered, and the encoder
+// turns each run into a few matches, so the cost follows the points. The full-size image is
+// cut into bands of rows that two threads compress independently (figures in bench/README.md).
 #include "core/Png.h"
 
-#include <spng.h>
-#include <zlib.h>
+#include <png.h>
 
-#include <cstring>
+#include <algorithm>
+#include <csetjmp>
 #include <exception>
-#include <memory>
 #include <span>
+#include <thread>
 #include <vector>
 
 #include "core/Numbers.h"
 #include "core/Overview.h"
+#include "core/PointScan.h"
+#include "core/RunDeflate.h"
 
 namespace corview {
 namespace {
 
-constexpr int kCompressionLevel = 1;
-constexpr int kCompressionStrategy = Z_RLE;
+// Rows are compressed in bands of about this many uncompressed bytes (at least one row): small
+// enough that the compressed bands held at a time cost little memory, large enough that
+// starting a thread and ending a piece are lost in a band.
+constexpr std::int64_t kBandBytes = std::int64_t{4} << 20;
+// A sheet of points is cut into about this many bands, each at most kSparseBandBytes.
+constexpr std::int64_t kSparseBands = 8;
+constexpr std::int64_t kSparseBandBytes = std::int64_t{256} << 20;
+// Compressed bytes gathered before they go out as one chunk; a chunk holds at most 2^31 - 1.
+constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+constexpr std::size_t kMaxChunkBytes = std::size_t{1} << 30;
+// A dense row's points are collected this many columns at a time.
+constexpr std::int32_t kCollectColumns = 1 << 16;
+constexpr std::uint8_t kZlibHeader[2] = {0x78, 0x01};  // deflate, 32 KiB window, no dictionary
 
 void RaiseCreate(int, const std::string& file_name, const std::string&) {
   throw CreateError(file_name);
@@ -38,70 +53,245 @@ void RaiseCreate(int, const std::string& file_name, const std::string&) {
 void RaiseWrite(int, const std::string&, const std::string&) { throw StreamWriteError(); }
 constexpr AtomicFile::Raise kPngRaise = {&RaiseCreate, &RaiseWrite};
 
-struct ContextFree {
-  void operator()(spng_ctx* context) const { spng_ctx_free(context); }
-};
-
-// The library writes through this; an error of ours must not pass through its C frames, so it
-// waits here until the library has returned.
+// libpng writes through this; an error of ours must not pass through its C frames, so it
+// waits here until libpng has returned.
 struct Output {
   AtomicFile* file;
   std::exception_ptr error;
 };
 
-int WriteToFile(spng_ctx*, void* user, void* data, std::size_t length) {
-  auto* output = static_cast<Output*>(user);
+void WriteToFile(png_structp png, png_bytep data, std::size_t length) {
+  auto* output = static_cast<Output*>(png_get_io_ptr(png));
+  if (output->error) return;
   try {
     output->file->Write(data, length);
-    return 0;
   } catch (...) {
     output->error = std::current_exception();
-    return SPNG_IO_ERROR;
   }
 }
+void FlushNothing(png_structp) {}
+void IgnoreWarning(png_structp, png_const_charp) {}
 
-class Encoder {
+// libpng reports its own errors by a long jump; this frame takes it, and holds nothing that
+// a jump could skip the destruction of.
+template <typename Call>
+bool Guarded(png_structp png, Call call) {
+  if (setjmp(png_jmpbuf(png)) != 0) return false;
+  call();
+  return true;
+}
+
+// Signature, header, chunks and end through libpng.
+class Frame {
  public:
-  Encoder(AtomicFile& file, std::int64_t width, std::int64_t height)
-      : output_{&file, nullptr}, context_(spng_ctx_new(SPNG_CTX_ENCODER)) {
-    if (!context_) throw std::bad_alloc();
-    spng_ihdr header{};
-    header.width = static_cast<std::uint32_t>(width);
-    header.height = static_cast<std::uint32_t>(height);
-    header.bit_depth = 8;
-    header.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
-    Check(spng_set_png_stream(context_.get(), &WriteToFile, &output_));
-    Check(spng_set_image_limits(context_.get(), static_cast<std::uint32_t>(kMaxPngSide),
-                                static_cast<std::uint32_t>(kMaxPngSide)));
-    Check(spng_set_ihdr(context_.get(), &header));
-    Check(spng_set_option(context_.get(), SPNG_FILTER_CHOICE, SPNG_DISABLE_FILTERING));
-    Check(spng_set_option(context_.get(), SPNG_IMG_COMPRESSION_LEVEL, kCompressionLevel));
-    Check(spng_set_option(context_.get(), SPNG_IMG_COMPRESSION_STRATEGY, kCompressionStrategy));
-    Check(spng_encode_image(context_.get(), nullptr, 0, SPNG_FMT_PNG,
-                            SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE));
+  explicit Frame(AtomicFile& file) : output_{&file, nullptr} {
+    png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, &IgnoreWarning);
+    if (png_ == nullptr) throw std::bad_alloc();
+    info_ = png_create_info_struct(png_);
+    if (info_ == nullptr) {
+      png_destroy_write_struct(&png_, nullptr);
+      throw std::bad_alloc();
+    }
+    png_set_write_fn(png_, &output_, &WriteToFile, &FlushNothing);
+  }
+  Frame(const Frame&) = delete;
+  Frame& operator=(const Frame&) = delete;
+  ~Frame() { png_destroy_write_struct(&png_, &info_); }
+
+  // The signature and the header.
+  void Begin(std::int64_t width, std::int64_t height) {
+    png_structp png = png_;
+    png_infop info = info_;
+    const auto w = static_cast<png_uint_32>(width);
+    const auto h = static_cast<png_uint_32>(height);
+    Check(Guarded(png, [png, info, w, h] {
+      png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+      png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                   PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+      png_write_info(png, info);
+    }));
   }
 
-  // The last row ends the image and writes the file's end.
-  void Row(std::span<const std::uint8_t> row) {
-    const int result = spng_encode_row(context_.get(), row.data(), row.size());
-    if (result != SPNG_EOI) Check(result);
+  // The bytes as IDAT chunks.
+  void Data(std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+      const std::size_t part = std::min(bytes.size(), kMaxChunkBytes);
+      Chunk("IDAT", bytes.data(), part);
+      bytes = bytes.subspan(part);
+    }
   }
+  void End() { Chunk("IEND", nullptr, 0); }
 
  private:
-  void Check(int result) {
+  void Chunk(const char* name, const std::uint8_t* data, std::size_t size) {
+    png_structp png = png_;
+    const auto* chunk_name = reinterpret_cast<png_const_bytep>(name);
+    Check(Guarded(png,
+                  [png, chunk_name, data, size] { png_write_chunk(png, chunk_name, data, size); }));
+  }
+  void Check(bool done) {
     if (output_.error) std::rethrow_exception(output_.error);
-    if (result == SPNG_EMEM) throw std::bad_alloc();
-    if (result != 0) throw StreamWriteError();
+    if (!done) throw StreamWriteError();
   }
 
   Output output_;
-  std::unique_ptr<spng_ctx, ContextFree> context_;
+  png_structp png_ = nullptr;
+  png_infop info_ = nullptr;
 };
 
-void Put(std::uint8_t* pixel, Colour colour) {
-  pixel[0] = static_cast<std::uint8_t>(colour);
-  pixel[1] = static_cast<std::uint8_t>(colour >> 8);
-  pixel[2] = static_cast<std::uint8_t>(colour >> 16);
+// The zlib stream around the deflate pieces: its header before the first, the Adler-32 of all
+// of them after the last.
+class ZlibStream {
+ public:
+  explicit ZlibStream(Frame& frame) : frame_(frame) {}
+  // Writes what `deflater` has made so far; `last` once it has ended the stream.
+  void Write(RunDeflater& deflater, bool last) {
+    if (last) {
+      const std::uint32_t adler = AdlerJoin(adler_, deflater.Adler(), deflater.Length());
+      const std::uint8_t trailer[4] = {
+          static_cast<std::uint8_t>(adler >> 24), static_cast<std::uint8_t>(adler >> 16),
+          static_cast<std::uint8_t>(adler >> 8), static_cast<std::uint8_t>(adler)};
+      deflater.Append(trailer);
+    }
+    frame_.Data(deflater.Output());
+    deflater.ClearOutput();
+  }
+  // A piece that another deflater continues.
+  void EndPiece(RunDeflater& deflater) {
+    Write(deflater, false);
+    adler_ = AdlerJoin(adler_, deflater.Adler(), deflater.Length());
+  }
+
+ private:
+  Frame& frame_;
+  std::uint32_t adler_ = 1;  // of the pieces before
+};
+
+// Rows [first, last) of a dense sheet, each its filter byte and pixels. The points of a row
+// are collected first, a stretch of columns at a time, and then written: the collection finds
+// them without a branch per point, and the writing loops over them without a guess to miss.
+void DeflateDenseRows(const Sheet& sheet, std::int32_t first, std::int32_t last, RunDeflater& out) {
+  const std::int32_t width = sheet.Width();
+  std::vector<std::int32_t> columns(static_cast<std::size_t>(std::min(width, kCollectColumns)) +
+                                    kCollectSlack);
+  for (std::int32_t row = first; row < last; ++row) {
+    const std::uint8_t* pixels = sheet.Row(row);
+    out.Byte(0);
+    std::uint64_t done = 0;  // bytes of the row given to `out`
+    for (std::int32_t from = 0; from < width; from += kCollectColumns) {
+      const std::int32_t to = from + std::min(width - from, kCollectColumns);
+      const std::size_t found = CollectPoints(pixels, from, to, columns.data());
+      // The sheet holds blue, green, red: the reverse of the file's order.
+      out.Pixels(pixels, columns.data(), found, done);
+    }
+    out.Run(0xFF, sheet.RowBytes() - done);
+  }
+}
+
+// The same for a sheet of any form, from its points.
+void DeflateRows(const Sheet& sheet, std::int32_t first, std::int32_t last, RunDeflater& out) {
+  if (sheet.IsDense()) {
+    DeflateDenseRows(sheet, first, last, out);
+    return;
+  }
+  const std::uint64_t width = static_cast<std::uint64_t>(sheet.Width());
+  std::int32_t row = first;
+  std::uint64_t column = 0;  // the next pixel of `row` to write
+  out.Byte(0);
+  sheet.ForEachPointIn(
+      0, sheet.Width(), first, last, [&](std::int32_t c, std::int32_t r, Colour colour) {
+        for (; row < r; ++row) {
+          out.Run(0xFF, 3 * (width - column));
+          out.Byte(0);
+          column = 0;
+        }
+        out.Run(0xFF, 3 * (static_cast<std::uint64_t>(c) - column));
+        out.Pixel(static_cast<std::uint8_t>(colour), static_cast<std::uint8_t>(colour >> 8),
+                  static_cast<std::uint8_t>(colour >> 16));
+        column = static_cast<std::uint64_t>(c) + 1;
+      });
+  out.Run(0xFF, 3 * (width - column));
+  for (++row; row < last; ++row) {
+    out.Byte(0);
+    out.Run(0xFF, 3 * width);
+  }
+}
+
+void WriteFullSize(ZlibStream& stream, const Sheet& sheet) {
+  const std::int64_t row_bytes = std::int64_t{3} * sheet.Width() + 1;
+  std::int64_t band_rows = kBandBytes / row_bytes;
+  if (!sheet.IsDense()) {
+    // Each band asks a sheet of points for its rows, which costs a search in every column:
+    // a few large bands, as large as the memory of their compressed rows allows.
+    band_rows = std::min(std::max(band_rows, (sheet.Height() + kSparseBands - 1) / kSparseBands),
+                         kSparseBandBytes / row_bytes);
+  }
+  band_rows = std::clamp<std::int64_t>(band_rows, 1, sheet.Height());
+  const std::int64_t bands = (sheet.Height() + band_rows - 1) / band_rows;
+  // Even bands go to one encoder, odd ones to the other, each reused from band to band: its
+  // buffer stays, and the last band's code starts the next.
+  RunDeflater even(kZlibHeader), odd;
+  const auto encode = [&](std::int64_t band) {
+    RunDeflater& out = band % 2 == 0 ? even : odd;
+    if (band >= 2) out.Restart();
+    const auto first = static_cast<std::int32_t>(band * band_rows);
+    const auto last =
+        static_cast<std::int32_t>(std::min<std::int64_t>(sheet.Height(), (band + 1) * band_rows));
+    DeflateRows(sheet, first, last, out);
+    out.EndPiece(band == bands - 1);
+  };
+  const auto write = [&](std::int64_t band) {
+    RunDeflater& out = band % 2 == 0 ? even : odd;
+    if (band == bands - 1) {
+      stream.Write(out, true);
+    } else {
+      stream.EndPiece(out);
+    }
+  };
+  const bool two_threads = bands >= 2 && std::thread::hardware_concurrency() >= 2;
+  // A sheet that holds only its points takes in the writes it has pending at its first read;
+  // that read happens here, before a second thread reads beside this one.
+  static_cast<void>(sheet.HasPoints());
+  for (std::int64_t band = 0; band < bands; band += 2) {
+    const bool pair = band + 1 < bands;
+    if (two_threads && pair) {
+      std::exception_ptr odd_error;
+      {
+        std::jthread helper([&] {
+          try {
+            encode(band + 1);
+          } catch (...) {
+            odd_error = std::current_exception();
+          }
+        });
+        encode(band);
+      }
+      if (odd_error) std::rethrow_exception(odd_error);
+    } else {
+      encode(band);
+      if (pair) encode(band + 1);
+    }
+    write(band);
+    if (pair) write(band + 1);
+  }
+}
+
+void WriteReduced(ZlibStream& stream, const Sheet& sheet, std::int64_t factor) {
+  RunDeflater out(kZlibHeader);
+  std::vector<std::uint8_t> row;
+  ForEachReducedRow(sheet, factor, [&](std::int64_t, std::span<const Colour> colours) {
+    row.resize(colours.size() * 3);
+    for (std::size_t x = 0; x < colours.size(); ++x) {
+      row[3 * x] = static_cast<std::uint8_t>(colours[x]);
+      row[3 * x + 1] = static_cast<std::uint8_t>(colours[x] >> 8);
+      row[3 * x + 2] = static_cast<std::uint8_t>(colours[x] >> 16);
+    }
+    out.Byte(0);
+    out.Bytes(row.data(), row.size());
+    if (out.Output().size() >= kChunkBytes) stream.Write(out, false);
+  });
+  out.EndPiece(true);
+  stream.Write(out, true);
 }
 
 }  // namespace
@@ -124,22 +314,16 @@ AtomicFile PreparePng(const std::string& file_name, const Sheet& sheet, std::int
   }
 
   AtomicFile file(file_name, kPngRaise);
-  Encoder encoder(file, width, height);
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3);
-  if (factor <= 1) {
-    for (std::int32_t r = 0; r < sheet.Height(); ++r) {
-      std::memset(row.data(), 0xFF, row.size());
-      sheet.ForEachPointIn(
-          0, sheet.Width(), r, r + 1, [&](std::int32_t column, std::int32_t, Colour colour) {
-            Put(row.data() + std::size_t{3} * static_cast<std::size_t>(column), colour);
-          });
-      encoder.Row(row);
+  {
+    Frame frame(file);
+    frame.Begin(width, height);
+    ZlibStream stream(frame);
+    if (factor <= 1) {
+      WriteFullSize(stream, sheet);
+    } else {
+      WriteReduced(stream, sheet, factor);
     }
-  } else {
-    ForEachReducedRow(sheet, factor, [&](std::int64_t, std::span<const Colour> colours) {
-      for (std::size_t x = 0; x < colours.size(); ++x) Put(row.data() + 3 * x, colours[x]);
-      encoder.Row(row);
-    });
+    frame.End();
   }
   file.Finish();
   return file;

@@ -78,6 +78,8 @@ class Sheet {
   // The automatic rule: kDense or kSparse for a sheet of width x height (not negative) that
   // will hold about `points` points.
   static SheetForm AutoForm(std::int64_t width, std::int64_t height, std::uint64_t points);
+  // Whether SetSize(width, height, new_points) would hold the pixels in the dense form.
+  bool WantsDense(std::int32_t width, std::int32_t height, std::uint64_t new_points) const;
   // Whether any pixel is not white.
   bool HasPoints() const;
   // Pixels per metre as a bitmap file should carry it: the start sheet's own value, 0 once
@@ -179,7 +181,6 @@ class Sheet {
     return data_ + static_cast<std::size_t>(row) * RowBytes() +
            static_cast<std::size_t>(column) * 3;
   }
-  bool WantsDense(std::int32_t width, std::int32_t height, std::uint64_t new_points) const;
   std::uint64_t KeptPoints(std::int32_t width, std::int32_t height, std::uint64_t enough) const;
   void Reshape(std::int32_t width, std::int32_t height);
   void MakeSparse(std::int32_t width, std::int32_t height);

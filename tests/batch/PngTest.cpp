@@ -1,5 +1,5 @@
-// corbatch --png: the file decoded by libpng's reader (not the library that writes it) is the
-// sheet, or its reduction.
+// corbatch --png: the file decoded by libpng's reader (not the encoder that compresses it) is
+// the sheet, or its reduction.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -105,6 +105,53 @@ TEST(CorbatchPng, FullSizeIsTheSheet) {
   EXPECT_EQ(png.width, 301u);
   EXPECT_EQ(png.height, 77u);
   EXPECT_EQ(png.pixels, PlainReduction(plot.sheet, 1));
+}
+
+// Sheets large enough to be compressed in several bands on two threads, in both of their forms,
+// at full size and reduced: white rows, a full row, points at the edges and side by side, colours
+// whose bytes continue the white runs. The wide one's rows are longer than the stretch of
+// columns whose points are collected at once.
+TEST(CorbatchPng, BandsOfBothFormsAreTheSheet) {
+  TempFolder folder;
+  const struct {
+    std::int32_t width, height, points;
+  } kSizes[] = {{2000, 2103, 200000}, {70001, 45, 100000}};
+  for (const auto& size : kSizes) {
+    for (const SheetForm form : {SheetForm::kDense, SheetForm::kSparse}) {
+      const std::string name =
+          std::to_string(size.width) + (form == SheetForm::kDense ? " dense" : " sparse");
+      Sheet sheet;
+      sheet.ForceForm(form);
+      sheet.SetSize(size.width, size.height);
+      std::mt19937 random(5);
+      const Colour kColours[] = {kRed, 0xFF0000, 0xFEFFFF, 0x000000, 0x00FFFF, 0x563412};
+      for (int i = 0; i < size.points; ++i) {
+        sheet.SetPixel(static_cast<std::int32_t>(random() % static_cast<unsigned>(size.width)),
+                       static_cast<std::int32_t>(random() % static_cast<unsigned>(size.height)),
+                       kColours[random() % 6]);
+      }
+      for (std::int32_t c = 0; c < size.width; ++c) sheet.SetPixel(c, 7, kColours[c % 6]);
+      for (std::int32_t r = 0; r < size.height; ++r) {
+        sheet.SetPixel(0, r, kRed);
+        sheet.SetPixel(size.width - 1, r, 0xFF0000);
+        sheet.SetPixel(65535, r, 0x0000FE);  // the last column of a stretch, and the first after
+        sheet.SetPixel(65536, r, 0x0000FE);
+      }
+      for (std::int32_t r = 20; r < 30; ++r) {
+        for (std::int32_t c = 0; c < size.width; ++c) sheet.SetPixel(c, r, kWhite);
+      }
+      ASSERT_EQ(sheet.IsDense(), form == SheetForm::kDense) << name;
+      for (const std::int64_t factor : {1, 3}) {
+        const std::string file = folder.Path("bands.png");
+        PreparePng(file, sheet, factor).Commit();
+        const Decoded png = DecodePng(file);
+        ASSERT_TRUE(png.ok) << name << " factor " << factor;
+        EXPECT_EQ(png.width, ReducedSide(size.width, factor)) << name;
+        EXPECT_EQ(png.height, ReducedSide(size.height, factor)) << name;
+        EXPECT_TRUE(png.pixels == PlainReduction(sheet, factor)) << name << " factor " << factor;
+      }
+    }
+  }
 }
 
 // --fit: the smallest factor that fits, blocks cut by the edges included.

@@ -97,7 +97,7 @@ TEST(WriteCoordFile, OrderHoldsForAnyShape) {
 
 TEST(WriteCoordFile, OrderHoldsAcrossStrips) {
   // A sheet too large for one strip is marked strip by strip, the next while the last is
-  // written.
+  // written; the first and the last strip are narrower (here 1008 columns, 2084, 1008).
   Sheet sheet;
   sheet.SetSize(4100, 4100);
   std::mt19937 random(11);
@@ -106,7 +106,7 @@ TEST(WriteCoordFile, OrderHoldsAcrossStrips) {
                    static_cast<std::int32_t>(random() % 4100u),
                    static_cast<Colour>(1 + random() % 3));
   }
-  for (const std::int32_t edge : {0, 4032, 4033, 4099}) {
+  for (const std::int32_t edge : {0, 1007, 1008, 3091, 3092, 4032, 4033, 4099}) {
     sheet.SetPixel(edge, 0, 2);
     sheet.SetPixel(edge, 4099, 2);
   }

@@ -291,27 +291,33 @@ TEST(DrawCoordFile, SheetTooLargeForMemoryIsRefused) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer needs more address space than the test allows";
 #endif
-  // 16000 x 16000 is a dense sheet of 768 MB; the child may have 512 MiB. One point would
-  // make the sheet sparse, so the sheet is held dense as a fuller file would have it.
+  // 16000 x 16000 is a dense sheet of 768 MB; the child may have 512 MiB. The points are read
+  // while the sheet is made: a bad line among them does not take the place of the sheet's
+  // failure, which comes first. A few points would make the sheet sparse, so the sheet is held
+  // dense as a fuller file would have it.
   TempFolder folder;
-  const std::string path = folder.Write("in.cor", "16000\r\n16000\r\n1,1");
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    const rlimit limit{std::size_t{512} << 20, std::size_t{512} << 20};
-    setrlimit(RLIMIT_AS, &limit);
-    Sheet sheet;
-    sheet.ForceForm(SheetForm::kDense);
-    RecordingView view;
-    const std::string error = Draw(path, sheet, kRed, view);
-    const bool refused =
-        error == "Zu wenig Arbeitsspeicher f\xFCr ein Bild von 16000 x 16000 Pixeln" &&
-        sheet == Sheet() && view.events.find("bottom") == std::string::npos;
-    _exit(refused ? 0 : 1);
+  const std::string kFiles[] = {"16000\r\n16000\r\n1,1",
+                                "16000\r\n16000\r\n1,1\r\n2,2\r\nx,x\r\n3,3\r\n"};
+  for (const std::string& bytes : kFiles) {
+    const std::string path = folder.Write("in.cor", bytes);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const rlimit limit{std::size_t{512} << 20, std::size_t{512} << 20};
+      setrlimit(RLIMIT_AS, &limit);
+      Sheet sheet;
+      sheet.ForceForm(SheetForm::kDense);
+      RecordingView view;
+      const std::string error = Draw(path, sheet, kRed, view);
+      const bool refused =
+          error == "Zu wenig Arbeitsspeicher f\xFCr ein Bild von 16000 x 16000 Pixeln" &&
+          sheet == Sheet() && view.events.find("bottom") == std::string::npos;
+      _exit(refused ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << bytes;
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(DrawCoordFile, ColoursAddUpWherePointsMeet) {
@@ -392,28 +398,76 @@ TEST(DrawCoordFile, LinesWithBytesBehindThemFollowTheSameRules) {
 }
 
 TEST(DrawCoordFile, SumsAndFailuresAcrossPlottingBlocks) {
-  // Points are plotted a block at a time: the sums on a pixel follow the file's order however
-  // the lines fall into blocks, and a failing line leaves every point before it drawn. Colour 1
-  // makes each pixel count the lines that name it; the lines cycle over three pixels.
+  // Points are parsed on one thread and plotted on another, a block at a time: the sums on a
+  // pixel follow the file's order however the lines fall into blocks, a failing line leaves
+  // every point before it drawn and is named by its number, and Ctrl-Z ends the data wherever
+  // it stands. Colour 1 makes each pixel count the lines that name it; the lines cycle over
+  // three pixels. Blocks of 8192 points pass between the threads, at most 16 apart once the
+  // sheet is made; a thread alone plots 1024 at a time.
+  enum class After { kNothing, kBadLine, kCtrlZ };
   const struct {
     int lines;
-    bool fails_after;
-  } kCases[] = {{1, false},   {1023, false}, {1024, false}, {1025, false}, {5000, false},
-                {1023, true}, {1024, true},  {1025, true},  {2048, true},  {5000, true}};
+    After after;
+  } kCases[] = {
+      {1, After::kNothing},         {1023, After::kNothing},
+      {1024, After::kNothing},      {1025, After::kNothing},
+      {8191, After::kNothing},      {8192, After::kNothing},
+      {8193, After::kNothing},      {8192 * 17 + 5, After::kNothing},
+      {1023, After::kBadLine},      {1024, After::kBadLine},
+      {1025, After::kBadLine},      {2048, After::kBadLine},
+      {8192, After::kBadLine},      {8193, After::kBadLine},
+      {8192 * 16, After::kBadLine}, {8192 * 17 + 5, After::kBadLine},
+      {8192, After::kCtrlZ},        {8192 * 17 + 5, After::kCtrlZ},
+  };
   TempFolder folder;
   for (const auto& c : kCases) {
     std::string bytes = "3\r\n1\r\n";
     for (int i = 0; i < c.lines; ++i) bytes += std::to_string(i % 3 + 1) + ",1\r\n";
-    if (c.fails_after) bytes += "1,x\r\n2,1\r\n";
+    if (c.after == After::kBadLine) bytes += "1,x\r\n2,1\r\n";
+    if (c.after == After::kCtrlZ)
+      bytes +=
+          "\x1A"
+          "1,1\r\n2,1\r\n";
+    const std::string name = std::to_string(c.lines) + " lines, then " +
+                             (c.after == After::kBadLine ? "a bad line"
+                              : c.after == After::kCtrlZ ? "Ctrl-Z"
+                                                         : "nothing");
     Sheet sheet;
     RecordingView view;
-    const std::string error = Draw(folder.Write("in.cor", bytes), sheet, 1, view);
-    const std::string name = std::to_string(c.lines) + (c.fails_after ? " then a bad line" : "");
-    EXPECT_EQ(error, c.fails_after ? "'x' ist kein g\xFCltiger Integerwert" : "") << name;
+    std::string error;
+    std::uint64_t line = 0;
+    try {
+      DrawCoordFile(folder.Write("in.cor", bytes), sheet, 1, view);
+    } catch (const Error& e) {
+      error = e.what();
+      line = e.Line();
+    }
+    if (c.after == After::kBadLine) {
+      EXPECT_EQ(error, "'x' ist kein g\xFCltiger Integerwert") << name;
+      EXPECT_EQ(line, static_cast<std::uint64_t>(c.lines) + 3) << name;
+    } else {
+      EXPECT_EQ(error, "") << name;
+    }
     for (int column = 0; column < 3; ++column) {
       const auto named = static_cast<Colour>((c.lines - column + 2) / 3);
       EXPECT_EQ(sheet.Pixel(column, 0), named == 0 ? kWhite : named) << name << ", " << column;
     }
+  }
+}
+
+TEST(DrawCoordFile, LargeFilesDrawOverOneAnother) {
+  // Each draw has plotted all its points before it returns, so the next one adds to them.
+  TempFolder folder;
+  std::string bytes = "3\r\n1\r\n";
+  for (int i = 0; i < 50000; ++i) bytes += std::to_string(i % 3 + 1) + ",1\r\n";
+  const std::string path = folder.Write("in.cor", bytes);
+  Sheet sheet;
+  RecordingView view;
+  for (int times = 1; times <= 3; ++times) {
+    ASSERT_EQ(Draw(path, sheet, 1, view), "") << times;
+    EXPECT_EQ(sheet.Pixel(0, 0), static_cast<Colour>(16667 * times)) << times;
+    EXPECT_EQ(sheet.Pixel(1, 0), static_cast<Colour>(16667 * times)) << times;
+    EXPECT_EQ(sheet.Pixel(2, 0), static_cast<Colour>(16666 * times)) << times;
   }
 }
 
