@@ -14,6 +14,9 @@ struct DotPlotOptions {
   bool reverse = false;              // B against the reverse complement of A
   std::uint32_t scale = 1;           // S: S x S positions make one pixel
   std::uint64_t max_repeats = 1000;  // a word more often in B makes no points; 0: no limit
+  // The positions of A are compared in chunks of about this many, two at a time where there
+  // are two cores, while the finished ones are written. The file does not depend on it.
+  std::uint64_t chunk_letters = std::uint64_t{1} << 16;
 };
 
 // The side of the grid for a sequence of `length` letters: length / scale, rounded up.

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -13,7 +15,7 @@ namespace corview {
 // positions lie in one array, grouped in buckets by a hash of the word, each position beside a
 // 32-bit key of its word (the word itself up to 16 letters, its last 16 letters beyond); within
 // a bucket they are sorted by key, then word, then position, so that all positions of one word
-// lie side by side in ascending order. About 9 bytes a letter of the sequence in all.
+// lie side by side in ascending order. About 10 bytes a letter of the sequence in all.
 class WordIndex {
  public:
   struct Entry {
@@ -27,7 +29,7 @@ class WordIndex {
 
   // The entries, by ascending position, of `word` (packed as by WordsAt).
   std::span<const Entry> Find(std::uint64_t word) const {
-    return FindIn(Bounds(Bucket(word)), word);
+    return FindIn(Bounds(Bucket(word), word), word);
   }
 
   // Find in steps, for callers that look up many words at once: each step of all the words
@@ -37,10 +39,14 @@ class WordIndex {
     std::uint32_t first, last;  // into the entries
   };
   std::size_t Bucket(std::uint64_t word) const {
-    return static_cast<std::size_t>((word * 0x9E3779B97F4A7C15u) >> shift_);
+    return static_cast<std::size_t>(Hash(word) >> shift_);
   }
-  void PrefetchBounds(std::size_t bucket) const { __builtin_prefetch(&starts_[bucket]); }
-  Range Bounds(std::size_t bucket) const { return {starts_[bucket], starts_[bucket + 1]}; }
+  void PrefetchBounds(std::size_t bucket) const { __builtin_prefetch(&heads_[bucket]); }
+  // Empty when the bucket's summary of its words rules `word` out.
+  Range Bounds(std::size_t bucket, std::uint64_t word) const {
+    if ((heads_[bucket].words & WordBit(Hash(word))) == 0) return {0, 0};
+    return {heads_[bucket].first, heads_[bucket + 1].first};
+  }
   void PrefetchEntries(Range range) const {
     if (range.first != range.last) __builtin_prefetch(&entries_[range.first]);
   }
@@ -58,6 +64,11 @@ class WordIndex {
 
  private:
   static std::uint32_t Key(std::uint64_t word) { return static_cast<std::uint32_t>(word); }
+  static std::uint64_t Hash(std::uint64_t word) { return word * 0x9E3779B97F4A7C15u; }
+  // One of 32 bits, by the hash's bits below the bucket number.
+  std::uint32_t WordBit(std::uint64_t hash) const {
+    return std::uint32_t{1} << ((hash >> (shift_ - 5)) & 31);
+  }
   std::uint64_t WordAt(std::uint32_t position) const;
   bool Less(const Entry& a, const Entry& b) const;
   void SortBucket(Entry* first, Entry* last) const;
@@ -69,11 +80,49 @@ class WordIndex {
   int word_;
   int shift_;                           // 64 - the bits of a bucket number
   std::vector<std::uint64_t> letters_;  // 32 a word, the first in the highest bits
-  std::vector<std::uint32_t> starts_;   // per bucket, and one past the last
-  std::vector<Entry> entries_;
+  // Per bucket (and one past the last): where its entries start, and the WordBit of each of
+  // its words. Most words looked up and not found (near a difference between the sequences)
+  // are then ruled out by the head, in the cache line already fetched, and their entries are
+  // never read.
+  struct Head {
+    std::uint32_t first;
+    std::uint32_t words;
+  };
+  std::vector<Head> heads_;
+  std::unique_ptr<Entry[]> entries_;
   std::uint64_t length_;               // of the sequence
   std::vector<std::uint64_t> unique_;  // a bit per position: a word found there only
   std::uint64_t repeats_ = 0;
 };
+
+inline std::uint64_t WordIndex::WordAt(std::uint32_t position) const {
+  const std::size_t at = position / 32;
+  const unsigned offset = 2 * (position % 32);
+  std::uint64_t bits = letters_[at] << offset;
+  if (offset != 0) bits |= letters_[at + 1] >> (64 - offset);
+  return bits >> (64 - 2 * word_);
+}
+
+inline std::span<const WordIndex::Entry> WordIndex::FindIn(Range range, std::uint64_t word) const {
+  const Entry* first = entries_.get() + range.first;
+  const Entry* last = entries_.get() + range.last;
+  const std::uint32_t key = Key(word);
+  const auto before = [&](const Entry& e) {
+    return e.key < key || (e.key == key && word_ > 16 && WordAt(e.position) < word);
+  };
+  const auto same = [&](const Entry& e) {
+    return e.key == key && (word_ <= 16 || WordAt(e.position) == word);
+  };
+  // Buckets hold a handful of words as a rule; a long one (a repeat) is searched by halves.
+  if (last - first > 16) {
+    first = std::partition_point(first, last, before);
+    last = std::partition_point(first, last, same);
+    return {first, last};
+  }
+  while (first != last && before(*first)) ++first;
+  const Entry* end = first;
+  while (end != last && same(*end)) ++end;
+  return {first, end};
+}
 
 }  // namespace corview

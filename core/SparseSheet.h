@@ -122,6 +122,8 @@ class SparseSheet {
   Colour Pixel(std::uint32_t column, std::uint32_t row) const;
   bool HasPoints() const;
   std::size_t Count() const;
+  // Count() or more, without sorting the pending writes in: each counts as a point.
+  std::size_t CountAtMost() const { return points_.Size() - white_ + log_.Size(); }
 
   // The points, sorted by (column, row), each pixel at most once, none white. A caller may
   // turn points white in place (erasing them) and then call DropWhite.

@@ -9,15 +9,21 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "coords/CoordWriter.h"
 #include "coords/Draw.h"
+#include "cordot/DotPlot.h"
+#include "cordot/Sequence.h"
+#include "cordot/WordIndex.h"
 #include "core/Sheet.h"
+#include "core/TextWriter.h"
 #include "tests/cordot/CordotTestSupport.h"
 #include "tests/support/TempFolder.h"
 
@@ -175,7 +181,26 @@ struct Sizes {
   int max_letters;
   int max_piece;  // of the pieces of A that B is made of
   int odd_percent;
+  // Also plotted in chunks of up to this many positions of A, the threads' seams between
+  // them (0: only as the program does).
+  int max_chunk = 0;
 };
+
+// The file that cordot's parts make when A is compared in chunks of `chunk` positions.
+std::string PlotInChunks(const std::string& a_file, const std::string& b_file,
+                         const DotPlotOptions& options, const std::string& out) {
+  const Sequence a = ReadSequenceFile(a_file, std::nullopt);
+  const Sequence b = ReadSequenceFile(b_file, std::nullopt);
+  const WordIndex index(b, options.word, options.max_repeats);
+  TextWriter writer(out);
+  writer.WriteLine(std::to_string(ScaledLength(a.Length(), options.scale)));
+  writer.WriteLine(std::to_string(ScaledLength(b.Length(), options.scale)));
+  std::ostringstream err;
+  Progress progress(err, false);
+  WriteDotPlot(a, index, options, writer, progress);
+  writer.Close();
+  return ReadFile(out);
+}
 
 void RunRounds(const Sizes& sizes) {
   const std::uint32_t seed = Seed();
@@ -223,6 +248,16 @@ void RunRounds(const Sizes& sizes) {
                   (cap == 1 ? std::string("once") : std::to_string(cap) + " times") + " in " +
                   b_file + " and made no points (--max-repeats)\n";
     ASSERT_EQ(outcome.err, report) << where;
+    if (sizes.max_chunk != 0) {
+      DotPlotOptions options;
+      options.word = static_cast<int>(k);
+      options.reverse = reverse;
+      options.scale = static_cast<std::uint32_t>(scale);
+      options.max_repeats = cap;
+      options.chunk_letters = static_cast<std::uint64_t>(Uniform(rng, 1, sizes.max_chunk));
+      ASSERT_EQ(PlotInChunks(a_file, b_file, options, out), model.cor)
+          << where << " in chunks of " << options.chunk_letters;
+    }
   }
 }
 
@@ -231,6 +266,11 @@ TEST(CordotModel, EveryPointOfEveryWordOnBothStrands) { RunRounds({200, 120, 30,
 // Long diagonals over several thousand letters, where cordot follows a diagonal instead of
 // asking its index, across the blocks it works in.
 TEST(CordotModel, LongDiagonalsAcrossBlocks) { RunRounds({6, 5000, 3000, 1}); }
+
+// A compared in chunks as small as one position, on two threads, each chunk's lines written in
+// turn: a column never splits and the seams change no line.
+TEST(CordotModel, ChunksOnTwoThreadsMakeTheSameFile) { RunRounds({60, 300, 40, 10, 40}); }
+TEST(CordotModel, LongDiagonalsAcrossChunks) { RunRounds({6, 8000, 3000, 1, 5000}); }
 
 // Drawing cordot's file and saving it again gives the same file: the points are in the order in
 // which the program saves a sheet, each pixel once.
