@@ -101,17 +101,19 @@ class ChunkedOutput {
 // between their points written out run by run.
 void WriteSparseRows(AtomicFile& file, const Sheet& sheet, std::size_t row_size) {
   const std::size_t data_bytes = static_cast<std::size_t>(sheet.Width()) * 3;
+  // The rows go up the sheet, each column's points taken from its end.
+  ColumnCursors cursors(sheet.Sparse().Points());
   if (row_size > kChunkBytes) {
     ChunkedOutput out(file);
     for (std::int32_t row = sheet.Height() - 1; row >= 0; --row) {
       std::size_t done = 0;  // bytes of the row
-      sheet.ForEachPointIn(0, sheet.Width(), row, row + 1,
-                           [&](std::int32_t column, std::int32_t, Colour colour) {
-                             const std::size_t at = static_cast<std::size_t>(column) * 3;
-                             out.Fill(0xFF, at - done);
-                             out.Pixel(colour);
-                             done = at + 3;
-                           });
+      // The rows below are taken: this row's points, from the left.
+      cursors.TakeFrom(static_cast<std::uint32_t>(row), [&](const SparsePoint& point) {
+        const std::size_t at = static_cast<std::size_t>(point.column) * 3;
+        out.Fill(0xFF, at - done);
+        out.Pixel(point.colour);
+        done = at + 3;
+      });
       out.Fill(0xFF, data_bytes - done);
       out.Fill(0, row_size - data_bytes);
     }
@@ -122,8 +124,6 @@ void WriteSparseRows(AtomicFile& file, const Sheet& sheet, std::size_t row_size)
       std::min(kChunkBytes / row_size, static_cast<std::size_t>(sheet.Height())));
   const auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(
       static_cast<std::size_t>(rows_per_chunk) * row_size);
-  // The chunks go up the sheet, each column's points taken from its end.
-  ColumnCursors cursors(sheet.Sparse().Points());
   for (std::int32_t last = sheet.Height(); last > 0;) {
     const std::int32_t first = std::max(0, last - rows_per_chunk);
     // Row `last - 1` goes first into the chunk, row `first` last.
