@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "coords/CoordReader.h"
+#include "coords/ExpectedPoints.h"
 #include "coords/Grid.h"
 #include "coords/SparseDraw.h"
 #include "core/Numbers.h"
@@ -243,8 +244,8 @@ class ParsedBlocks {
 // Makes the sheet while a second thread parses the points, then plots them. False, with
 // nothing done, where the sheet will not be dense or no second thread can be had.
 bool DrawOnTwoThreads(TextReader& file, Sheet& sheet, Colour colour, std::int32_t width,
-                      std::int32_t height, DrawView& view) {
-  if (width == 0 || height == 0 || !sheet.WantsDense(width, height) ||
+                      std::int32_t height, std::uint64_t expected_points, DrawView& view) {
+  if (width == 0 || height == 0 || !sheet.WantsDense(width, height, expected_points) ||
       !ParsedBlocks::Fits(std::uint64_t{3} * static_cast<std::uint64_t>(width) *
                           static_cast<std::uint64_t>(height)) ||
       std::thread::hardware_concurrency() < 2) {
@@ -258,7 +259,8 @@ bool DrawOnTwoThreads(TextReader& file, Sheet& sheet, Colour colour, std::int32_
   } catch (const std::bad_alloc&) {
     return false;
   }
-  sheet.SetSize(width, height);  // on failure, the parser is stopped and nothing is plotted
+  // On failure, the parser is stopped and nothing is plotted.
+  sheet.SetSize(width, height, expected_points);
   view.ScrollToBottom();
   parsed->Plot(sheet.Data(), colour);
   return true;
@@ -281,9 +283,10 @@ void DrawCoordFile(const std::string& file_name, Sheet& sheet, Colour colour, Dr
   view.SetImageHeight(height);
 
   Sheet::CheckSize(width, height);
+  const std::uint64_t expected_points = ExpectedPoints(file.FileBytes(), width, height);
   try {
-    if (!DrawOnTwoThreads(file, sheet, colour, width, height, view)) {
-      sheet.SetSize(width, height);
+    if (!DrawOnTwoThreads(file, sheet, colour, width, height, expected_points, view)) {
+      sheet.SetSize(width, height, expected_points);
       view.ScrollToBottom();
       if (sheet.IsDense()) {
         PlotPoints(file, sheet, colour, height);

@@ -101,17 +101,19 @@ class ChunkedOutput {
 // between their points written out run by run.
 void WriteSparseRows(AtomicFile& file, const Sheet& sheet, std::size_t row_size) {
   const std::size_t data_bytes = static_cast<std::size_t>(sheet.Width()) * 3;
+  // The rows go up the sheet, each column's points taken from its end.
+  ColumnCursors cursors(sheet.Sparse().Points());
   if (row_size > kChunkBytes) {
     ChunkedOutput out(file);
     for (std::int32_t row = sheet.Height() - 1; row >= 0; --row) {
       std::size_t done = 0;  // bytes of the row
-      sheet.ForEachPointIn(0, sheet.Width(), row, row + 1,
-                           [&](std::int32_t column, std::int32_t, Colour colour) {
-                             const std::size_t at = static_cast<std::size_t>(column) * 3;
-                             out.Fill(0xFF, at - done);
-                             out.Pixel(colour);
-                             done = at + 3;
-                           });
+      // The rows below are taken: this row's points, from the left.
+      cursors.TakeFrom(static_cast<std::uint32_t>(row), [&](const SparsePoint& point) {
+        const std::size_t at = static_cast<std::size_t>(point.column) * 3;
+        out.Fill(0xFF, at - done);
+        out.Pixel(point.colour);
+        done = at + 3;
+      });
       out.Fill(0xFF, data_bytes - done);
       out.Fill(0, row_size - data_bytes);
     }
@@ -132,10 +134,11 @@ void WriteSparseRows(AtomicFile& file, const Sheet& sheet, std::size_t row_size)
       std::memset(row_at(row), 0xFF, data_bytes);
       std::memset(row_at(row) + data_bytes, 0, row_size - data_bytes);
     }
-    sheet.ForEachPointIn(
-        0, sheet.Width(), first, last, [&](std::int32_t column, std::int32_t row, Colour colour) {
-          Sheet::Encode(row_at(row) + static_cast<std::size_t>(column) * 3, colour);
-        });
+    cursors.TakeFrom(static_cast<std::uint32_t>(first), [&](const SparsePoint& point) {
+      Sheet::Encode(
+          row_at(static_cast<std::int32_t>(point.row)) + static_cast<std::size_t>(point.column) * 3,
+          point.colour);
+    });
     file.Write(chunk.get(), static_cast<std::size_t>(last - first) * row_size);
     last = first;
   }

@@ -15,6 +15,9 @@ namespace {
 constexpr std::uint64_t kNone = UINT64_MAX;
 // Fewer bands than this are quicker on one thread than a thread is to start.
 constexpr std::int64_t kBandsForTwoThreads = 64;
+constexpr std::size_t kPointsForTwoThreads = std::size_t{1} << 20;
+// The part of a reduced image that a sheet of points is dealt out to at a time.
+constexpr std::int64_t kRoundPixels = std::int64_t{1} << 20;
 std::uint64_t Key(std::int64_t column, std::int64_t row) {
   return static_cast<std::uint64_t>(row) << 32 | static_cast<std::uint64_t>(column);
 }
@@ -70,6 +73,49 @@ void FindFirstPoints(const Sheet& sheet, std::int64_t factor, std::int64_t first
   }
 }
 
+// The first point of every block of factor x factor pixels, straight from a sheet's points:
+// `keys` and `colours` hold blocks_wide blocks a row and come in as kNone and white. Each point
+// is read once, in the sheet's (column, row) order; within a column only the first point of
+// each block is compared, the rest skipped by their row alone, so the cost is one pass over
+// the points. On many points a second thread takes the right half of the columns, cut at a
+// block's edge so that the two never write the same block.
+void FirstPointsOfBlocks(std::span<const SparsePoint> points, std::int64_t factor,
+                         std::int64_t blocks_wide, std::uint64_t* keys, Colour* colours) {
+  const auto divisor = static_cast<std::uint32_t>(factor);
+  const auto width = static_cast<std::size_t>(blocks_wide);
+  const auto scan = [=](const SparsePoint* first, const SparsePoint* last) {
+    std::uint32_t column = UINT32_MAX;
+    std::size_t block_column = 0;
+    std::uint64_t block_end = 0;  // the row below the current block of this column
+    for (const SparsePoint* p = first; p != last; ++p) {
+      if (p->column == column && p->row < block_end) continue;
+      if (p->column != column) {
+        column = p->column;
+        block_column = column / divisor;
+      }
+      const std::uint32_t block_row = p->row / divisor;
+      block_end = (std::uint64_t{block_row} + 1) * divisor;
+      const std::size_t at = block_row * width + block_column;
+      const std::uint64_t key = Key(p->column, p->row);
+      if (key < keys[at]) {
+        keys[at] = key;
+        colours[at] = p->colour;
+      }
+    }
+  };
+  const SparsePoint* begin = points.data();
+  const SparsePoint* end = begin + points.size();
+  if (points.size() >= kPointsForTwoThreads && std::thread::hardware_concurrency() >= 2) {
+    const std::uint32_t cut = begin[points.size() / 2].column / divisor * divisor;
+    const SparsePoint* middle = std::lower_bound(
+        begin, end, cut, [](const SparsePoint& p, std::uint32_t c) { return p.column < c; });
+    std::jthread right(scan, middle, end);
+    scan(begin, middle);
+  } else {
+    scan(begin, end);
+  }
+}
+
 }  // namespace
 
 std::int64_t ReducedSide(std::int64_t side, std::int64_t factor) {
@@ -90,6 +136,56 @@ void ForEachReducedRow(const Sheet& sheet, std::int64_t factor, const ReducedRow
   const std::int64_t height = ReducedSide(sheet.Height(), factor);
   std::vector<std::uint64_t> keys(static_cast<std::size_t>(width));
   std::vector<Colour> colours(static_cast<std::size_t>(width));
+  if (!sheet.IsDense()) {
+    // A search per band would cost every column each time: the points are dealt out to rounds
+    // of bands in one walk instead, a round as many rows of the image as make about
+    // kRoundPixels. They come column by column, so the smallest key wins, and within a column
+    // only the first point of each block is compared.
+    const std::int64_t rows_per_round = std::clamp<std::int64_t>(kRoundPixels / width, 1, height);
+    keys.resize(static_cast<std::size_t>(rows_per_round * width), kNone);
+    colours.resize(keys.size(), kWhite);
+    if (rows_per_round == height) {
+      // One round: the whole image at once, on two threads where the points are many.
+      std::fill(keys.begin(), keys.end(), kNone);
+      std::fill(colours.begin(), colours.end(), kWhite);
+      FirstPointsOfBlocks(sheet.Sparse().Points(), factor, width, keys.data(), colours.data());
+      for (std::int64_t y = 0; y < height; ++y) {
+        visit(y, std::span<const Colour>(colours).subspan(static_cast<std::size_t>(y * width),
+                                                          static_cast<std::size_t>(width)));
+      }
+      return;
+    }
+    const auto divisor = static_cast<std::uint32_t>(factor);
+    ColumnCursors cursors(sheet.Sparse().Points());
+    for (std::int64_t first = 0; first < height; first += rows_per_round) {
+      const std::int64_t last = std::min(height, first + rows_per_round);
+      const auto cells = static_cast<std::size_t>((last - first) * width);
+      std::fill_n(keys.begin(), cells, kNone);
+      std::fill_n(colours.begin(), cells, kWhite);
+      const auto end_row =
+          static_cast<std::uint32_t>(std::min<std::int64_t>(sheet.Height(), last * factor));
+      std::uint32_t column = UINT32_MAX;
+      std::uint64_t block_end = 0;  // the row below the current block of this column
+      cursors.TakeAbove(end_row, [&](const SparsePoint& point) {
+        if (point.column == column && point.row < block_end) return;
+        column = point.column;
+        const std::uint32_t block_row = point.row / divisor;
+        block_end = (std::uint64_t{block_row} + 1) * divisor;
+        const std::size_t at =
+            static_cast<std::size_t>((block_row - first) * width) + point.column / divisor;
+        const std::uint64_t key = Key(point.column, point.row);
+        if (key >= keys[at]) return;
+        keys[at] = key;
+        colours[at] = point.colour;
+      });
+      for (std::int64_t y = first; y < last; ++y) {
+        visit(y,
+              std::span<const Colour>(colours).subspan(
+                  static_cast<std::size_t>((y - first) * width), static_cast<std::size_t>(width)));
+      }
+    }
+    return;
+  }
   for (std::int64_t y = 0; y < height; ++y) {
     std::fill(keys.begin(), keys.end(), kNone);
     std::fill(colours.begin(), colours.end(), kWhite);
@@ -147,6 +243,13 @@ void Overview::Build(const Sheet& sheet) {
   finest.keys.assign(cells, kNone);
   finest.colours.assign(cells, kWhite);
   const std::int64_t side = std::int64_t{1} << shift;
+  if (!sheet.IsDense()) {
+    FirstPointsOfBlocks(sheet.Sparse().Points(), side, finest.width, finest.keys.data(),
+                        finest.colours.data());
+    levels_.push_back(std::move(finest));
+    BuildCoarserLevels();
+    return;
+  }
   const auto index_bands = [&](std::int64_t first, std::int64_t last) {
     for (std::int64_t y = first; y < last; ++y) {
       const std::size_t at = static_cast<std::size_t>(y * finest.width);
@@ -164,7 +267,10 @@ void Overview::Build(const Sheet& sheet) {
     index_bands(0, finest.height);
   }
   levels_.push_back(std::move(finest));
+  BuildCoarserLevels();
+}
 
+void Overview::BuildCoarserLevels() {
   // Each coarser level: the first of the four blocks below it, which is the smallest key.
   while (levels_.back().width > 1 || levels_.back().height > 1) {
     const Level& fine = levels_.back();
@@ -207,6 +313,13 @@ std::vector<Colour> Overview::Reduce(const Sheet& sheet, std::int64_t factor) co
   }
 
   std::vector<Colour> image(static_cast<std::size_t>(width * height), kWhite);
+  if (!sheet.IsDense()) {
+    // Read block by block, a sheet of points costs a search in every column each time: one
+    // pass over its points costs less than that at every factor.
+    std::vector<std::uint64_t> keys(image.size(), kNone);
+    FirstPointsOfBlocks(sheet.Sparse().Points(), factor, width, keys.data(), image.data());
+    return image;
+  }
   const Level& finest = levels_.front();
   if (factor < 4 * (std::int64_t{1} << finest.shift)) {
     ScanBands(sheet, factor, width, height, image);

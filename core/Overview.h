@@ -28,9 +28,10 @@ std::int64_t FitFactor(std::int64_t width, std::int64_t height, std::int64_t max
                        std::int64_t max_height);
 
 // The reduced image by `factor`, one row at a time from the top: visit(y, row) gets
-// ReducedSide(width, factor) colours that stay valid until the next call. Holds one row and
-// scans each band of `factor` sheet rows only until every block of it has found its first
-// point. Nothing on an empty sheet.
+// ReducedSide(width, factor) colours that stay valid until the next call. On a dense sheet it
+// holds one row and scans each band of `factor` sheet rows only until every block of it has
+// found its first point; on a sheet of points it holds rows of about a million pixels in all
+// and reads each point once. Nothing on an empty sheet.
 using ReducedRowVisit = std::function<void(std::int64_t y, std::span<const Colour> row)>;
 void ForEachReducedRow(const Sheet& sheet, std::int64_t factor, const ReducedRowVisit& visit);
 
@@ -75,6 +76,7 @@ class Overview {
   struct Best;
   struct Query;
 
+  void BuildCoarserLevels();
   void ScanBands(const Sheet& sheet, std::int64_t factor, std::int64_t width, std::int64_t height,
                  std::vector<Colour>& image) const;
   void Search(const Query& query, std::size_t level, std::int64_t x, std::int64_t y,

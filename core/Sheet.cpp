@@ -79,15 +79,49 @@ void Sheet::CheckSize(std::int64_t width, std::int64_t height) {
   }
 }
 
-bool Sheet::WantsDense(std::int64_t width, std::int64_t height) const {
-  if (form_ != SheetForm::kAuto) return form_ == SheetForm::kDense;
+SheetForm Sheet::AutoForm(std::int64_t width, std::int64_t height, std::uint64_t points) {
   // Both sides are below 2^31, so the product cannot overflow 64 bits.
-  return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) <= kDensePixels;
+  const std::uint64_t pixels =
+      static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+  if (pixels > kDensePixels) return SheetForm::kSparse;
+  if (pixels <= kSmallPixels || points >= pixels / kSparseShare) return SheetForm::kDense;
+  return SheetForm::kSparse;
+}
+
+bool Sheet::WantsDense(std::int32_t width, std::int32_t height, std::uint64_t new_points) const {
+  if (form_ != SheetForm::kAuto) return form_ == SheetForm::kDense;
+  const std::uint64_t pixels =
+      static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+  if (pixels > kDensePixels) return false;
+  if (new_points == kUnknownPoints || AutoForm(width, height, new_points) == SheetForm::kDense) {
+    return true;
+  }
+  // Only as many kept points are counted as could still make it dense.
+  const std::uint64_t dense_from = pixels / kSparseShare;
+  const std::uint64_t kept = KeptPoints(width, height, dense_from - new_points);
+  return AutoForm(width, height, new_points + kept) == SheetForm::kDense;
+}
+
+// The points that a resize to width x height keeps, counted up to `enough` (a dense sheet's
+// count stops a row after it gets there; a sparse sheet's may be more).
+std::uint64_t Sheet::KeptPoints(std::int32_t width, std::int32_t height,
+                                std::uint64_t enough) const {
+  if (Empty()) return 0;
+  // Not sorting a sparse sheet's pending writes in here leaves files drawn one after another
+  // to be sorted in together, once.
+  if (sparse_) return sparse_->CountAtMost();
+  const std::int32_t columns = std::min(width, width_);
+  const std::int32_t rows = std::min(height, height_);
+  std::uint64_t count = 0;
+  for (std::int32_t row = 0; row < rows && count < enough; ++row) {
+    ForEachPoint(Row(row), 0, columns, [&](std::int32_t) { ++count; });
+  }
+  return count;
 }
 
 void Sheet::ForceForm(SheetForm form) {
   form_ = form;
-  if (Empty() || WantsDense(width_, height_) == IsDense()) return;
+  if (Empty() || WantsDense(width_, height_, 0) == IsDense()) return;
   if (IsDense()) {
     MakeSparse(width_, height_);
   } else {
@@ -101,21 +135,27 @@ void Sheet::SetHeight(std::int32_t height) { SetSize(width_, height); }
 
 void Sheet::SetSize(std::int32_t width, std::int32_t height) {
   if (width == width_ && height == height_) return;
+  SetSize(width, height, kUnknownPoints);
+}
+
+void Sheet::SetSize(std::int32_t width, std::int32_t height, std::uint64_t new_points) {
   CheckSize(width, height);
+  const bool resized = width != width_ || height != height_;
   if (width == 0 || height == 0) {
     Release();
     sparse_.reset();
-  } else if (WantsDense(width, height)) {
-    if (IsDense()) {
-      Reshape(width, height);
-    } else {
+  } else if (WantsDense(width, height, new_points)) {
+    if (!IsDense()) {
       MakeDense(width, height);
+    } else if (resized || data_ == nullptr) {
+      Reshape(width, height);
     }
   } else if (IsDense()) {
     MakeSparse(width, height);
-  } else {
+  } else if (resized) {
     sparse_->Crop(width, height);
   }
+  if (!resized) return;
   width_ = width;
   height_ = height;
   resolution_ = 0;

@@ -23,12 +23,26 @@ enum class SheetForm { kAuto, kDense, kSparse };
 // - sparse (core/SparseSheet.h): only the points, sorted by column and row, for sheets whose
 //   buffer would be too large. Its memory follows the points, so a sheet may be as large as a
 //   header can name, 2147483647 x 2147483647.
-// A sheet of at most kDensePixels pixels is dense, a larger one sparse, and a resize across the
-// bound converts it. The bound: a dense sheet costs 3 bytes a pixel whatever it holds, a sparse
-// one 12 bytes a point (24 while a file's points are sorted in; bench/sparse-run), so beyond
-// 2^28 pixels (768 MiB) the buffer alone outweighs the 32 million points of any real dot plot
-// of that size, while up to it the buffer stays affordable and its direct addressing keeps
-// the measured speed of the dense draw, filter and writers at every density.
+// Which form a sheet takes (the automatic rule, AutoForm): a dense sheet costs 3 bytes a
+// pixel whatever it holds and a sparse one 12 bytes a point (24 while a file's points are
+// sorted in; bench/sparse-run), so
+// - beyond kDensePixels pixels (2^28, 768 MiB) a sheet is always sparse: the buffer alone
+//   outweighs the 32 million points of any real dot plot of that size;
+// - up to it, a sheet that will hold fewer than one point in kSparseShare pixels is sparse,
+//   any other dense. bench/forms/run times every step (draw, filter in both modes, both saves,
+//   the whole road of draw, filter and .cor save) on both forms over grids of 2^20 to 2^28
+//   pixels at densities from 0.01 % to 20 %: the sparse form's road follows its points and the
+//   dense form's its pixels. At 0.1 % the sparse road was 12 x as fast, at 1 % 1.8 x, at 2 %
+//   1.16 x; at 3 to 4 % the dense road was 1.1 x as fast, at 10 % 1.6 x. The buffer also wins
+//   the bitmap save at every density (its bytes are the file's). A sparse sheet under the
+//   bound needs less memory than the buffer, even while it sorts;
+// - a sheet of at most kSmallPixels pixels (3 MiB) is always dense: there either form takes a
+//   millisecond or two, and the buffer serves every tool directly.
+// A draw expects as many points as its file's size allows (coords/ExpectedPoints.h) and
+// resizes with SetSize(width, height, points), which weighs them with the points the sheet
+// keeps; a plain resize knows nothing of the points to come and holds the sheet dense where it
+// may. A resize that changes the form converts the points, so files drawn over one another
+// may each choose differently, and the sheet holds what one dense sheet would.
 //
 // Resizing keeps the pixels that still fit at their (column, row) and makes new area white;
 // a width or height of 0 leaves the sheet without pixels, and once both are non-zero again it
@@ -36,6 +50,10 @@ enum class SheetForm { kAuto, kDense, kSparse };
 class Sheet {
  public:
   static constexpr std::uint64_t kDensePixels = std::uint64_t{1} << 28;
+  static constexpr std::uint64_t kSmallPixels = std::uint64_t{1} << 20;
+  static constexpr std::uint64_t kSparseShare = 32;
+  // A number of points that is not known (a file whose size cannot be told).
+  static constexpr std::uint64_t kUnknownPoints = ~std::uint64_t{0};
   // Resolution of the start sheet, in pixels per metre (96 dpi).
   static constexpr std::int32_t kStartResolution = 3780;
 
@@ -54,10 +72,14 @@ class Sheet {
   bool IsDense() const { return sparse_ == nullptr; }
   SparseSheet& Sparse() { return *sparse_; }
   const SparseSheet& Sparse() const { return *sparse_; }
-  // Holds the pixels in `form` from now on, through every resize (kAuto: by the rule above).
+  // Holds the pixels in `form` from now on, through every resize (kAuto: by the rule above,
+  // for the points the sheet holds now).
   void ForceForm(SheetForm form);
-  // Whether a resize to width x height would hold the pixels in the dense form.
-  bool WantsDense(std::int64_t width, std::int64_t height) const;
+  // The automatic rule: kDense or kSparse for a sheet of width x height (not negative) that
+  // will hold about `points` points.
+  static SheetForm AutoForm(std::int64_t width, std::int64_t height, std::uint64_t points);
+  // Whether SetSize(width, height, new_points) would hold the pixels in the dense form.
+  bool WantsDense(std::int32_t width, std::int32_t height, std::uint64_t new_points) const;
   // Whether any pixel is not white.
   bool HasPoints() const;
   // Pixels per metre as a bitmap file should carry it: the start sheet's own value, 0 once
@@ -72,6 +94,9 @@ class Sheet {
   void SetHeight(std::int32_t height);
   // Width first, then height; checked as a whole before anything changes.
   void SetSize(std::int32_t width, std::int32_t height);
+  // As SetSize, before about `new_points` more points are plotted: the form is chosen for
+  // them and the points the sheet keeps, also when the size stays.
+  void SetSize(std::int32_t width, std::int32_t height, std::uint64_t new_points);
 
   Colour Pixel(std::int32_t column, std::int32_t row) const {
     if (!Inside(column, row)) return kOutside;
@@ -156,6 +181,7 @@ class Sheet {
     return data_ + static_cast<std::size_t>(row) * RowBytes() +
            static_cast<std::size_t>(column) * 3;
   }
+  std::uint64_t KeptPoints(std::int32_t width, std::int32_t height, std::uint64_t enough) const;
   void Reshape(std::int32_t width, std::int32_t height);
   void MakeSparse(std::int32_t width, std::int32_t height);
   void MakeDense(std::int32_t width, std::int32_t height);

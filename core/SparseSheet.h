@@ -50,6 +50,53 @@ class PointArray {
   std::size_t mapped_ = 0;    // bytes
 };
 
+// A walk over sorted points band by band of rows, top-down or bottom-up, that visits each
+// point once: one cursor per column, each only moving on, so that the bands in all cost the
+// points plus a look at each column still holding some. A search per column and band would
+// cost more than the points on a wide sheet. Points of one band come column by column.
+class ColumnCursors {
+ public:
+  explicit ColumnCursors(std::span<const SparsePoint> points) : points_(points.data()) {
+    for (std::size_t at = 0; at < points.size();) {
+      std::size_t end = at + 1;
+      while (end < points.size() && points[end].column == points[at].column) ++end;
+      columns_.push_back({at, end});
+      at = end;
+    }
+  }
+  // Top-down: the points not yet visited in the rows above `end_row`.
+  template <typename Visit>
+  void TakeAbove(std::uint32_t end_row, Visit&& visit) {
+    for (Cursor& cursor : columns_) {
+      for (; cursor.at < cursor.end && points_[cursor.at].row < end_row; ++cursor.at) {
+        visit(points_[cursor.at]);
+      }
+    }
+    DropDone();
+  }
+  // Bottom-up: the points not yet visited in the rows from `first_row` on.
+  template <typename Visit>
+  void TakeFrom(std::uint32_t first_row, Visit&& visit) {
+    for (Cursor& cursor : columns_) {
+      for (; cursor.end > cursor.at && points_[cursor.end - 1].row >= first_row; --cursor.end) {
+        visit(points_[cursor.end - 1]);
+      }
+    }
+    DropDone();
+  }
+
+ private:
+  struct Cursor {
+    std::size_t at;
+    std::size_t end;
+  };
+  void DropDone() {
+    std::erase_if(columns_, [](const Cursor& c) { return c.at == c.end; });
+  }
+  const SparsePoint* points_;
+  std::vector<Cursor> columns_;
+};
+
 // The points of a sheet too large to hold every pixel: its non-white pixels as records sorted
 // by (column, row), the coordinate file's order and the filter's.
 //
@@ -75,6 +122,8 @@ class SparseSheet {
   Colour Pixel(std::uint32_t column, std::uint32_t row) const;
   bool HasPoints() const;
   std::size_t Count() const;
+  // Count() or more, without sorting the pending writes in: each counts as a point.
+  std::size_t CountAtMost() const { return points_.Size() - white_ + log_.Size(); }
 
   // The points, sorted by (column, row), each pixel at most once, none white. A caller may
   // turn points white in place (erasing them) and then call DropWhite.

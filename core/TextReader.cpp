@@ -31,6 +31,12 @@ TextReader::~TextReader() {
   if (fd_ >= 0) os::Close(fd_);
 }
 
+std::uint64_t TextReader::FileBytes() const {
+  os::FileStatus status;
+  if (os::StatusOfOpen(fd_, status) != 0 || status.kind != os::FileKind::kRegular) return 0;
+  return status.size;
+}
+
 bool TextReader::Refill() {
   if (eof_) return false;
   const std::size_t kept = static_cast<std::size_t>(end_ - pos_);

@@ -74,6 +74,8 @@ class TextReader {
     if (pos_ != end_) return *pos_ == kCtrlZ;
     return !Refill() || *pos_ == kCtrlZ;
   }
+  // The size of the file in bytes when it is a regular file, else 0 (a pipe, a device).
+  std::uint64_t FileBytes() const;
   // The number of the line read last, counted from 1.
   std::uint64_t LineNumber() const { return line_number_; }
   // Closes and reports a failure to close.

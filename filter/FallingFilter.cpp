@@ -11,6 +11,8 @@ namespace {
 Sheet Mirrored(const Sheet& sheet) {
   const std::int32_t width = sheet.Width();
   Sheet mirror;
+  // The form the sheet took for its points, which a fresh sheet cannot know.
+  mirror.ForceForm(sheet.IsDense() ? SheetForm::kDense : SheetForm::kSparse);
   mirror.SetSize(width, sheet.Height());
   sheet.ForEachPointIn(0, width, 0, sheet.Height(),
                        [&](std::int32_t column, std::int32_t row, Colour colour) {

@@ -86,7 +86,9 @@ Timing TimeSave(const std::string& file_name, int repeats, const std::function<v
 }
 
 int Run(const std::string& source, const std::string& folder, int repeats) {
+  // The floor's scan reads the buffer; bench/forms/form_bench saves both forms.
   Sheet sheet;
+  sheet.ForceForm(SheetForm::kDense);
   HeaderTexts header;
   DrawCoordFile(source, sheet, kRed, header);
 

@@ -293,7 +293,8 @@ TEST(DrawCoordFile, SheetTooLargeForMemoryIsRefused) {
 #endif
   // 16000 x 16000 is a dense sheet of 768 MB; the child may have 512 MiB. The points are read
   // while the sheet is made: a bad line among them does not take the place of the sheet's
-  // failure, which comes first.
+  // failure, which comes first. A few points would make the sheet sparse, so the sheet is held
+  // dense as a fuller file would have it.
   TempFolder folder;
   const std::string kFiles[] = {"16000\r\n16000\r\n1,1",
                                 "16000\r\n16000\r\n1,1\r\n2,2\r\nx,x\r\n3,3\r\n"};
@@ -305,6 +306,7 @@ TEST(DrawCoordFile, SheetTooLargeForMemoryIsRefused) {
       const rlimit limit{std::size_t{512} << 20, std::size_t{512} << 20};
       setrlimit(RLIMIT_AS, &limit);
       Sheet sheet;
+      sheet.ForceForm(SheetForm::kDense);
       RecordingView view;
       const std::string error = Draw(path, sheet, kRed, view);
       const bool refused =

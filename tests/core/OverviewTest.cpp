@@ -45,8 +45,10 @@ std::vector<Colour> StreamedReduction(const Sheet& sheet, std::int64_t factor) {
 
 // A random sheet: `density` of its pixels are points, in a few colours so that which point of
 // a block comes first shows.
-Sheet RandomSheet(std::mt19937& random, std::int32_t width, std::int32_t height, double density) {
+Sheet RandomSheet(std::mt19937& random, std::int32_t width, std::int32_t height, double density,
+                  SheetForm form = SheetForm::kAuto) {
   Sheet sheet;
+  sheet.ForceForm(form);
   sheet.SetSize(width, height);
   std::bernoulli_distribution is_point(density);
   std::uniform_int_distribution<Colour> colour(0, 5);
@@ -87,21 +89,45 @@ TEST(Overview, EqualsThePlainReductionOnRandomSheets) {
                            {80, 3, 0.05},  {61, 59, 0.002}};
   const std::int64_t kMaxCells[] = {1, 3, 16, 100, 1 << 20};
   for (const Shape& shape : kShapes) {
-    const Sheet sheet = RandomSheet(random, shape.width, shape.height, shape.density);
-    for (const std::int64_t cells : kMaxCells) {
-      Overview overview(cells);
-      overview.Build(sheet);
-      for (std::int64_t factor = 1; factor <= std::max(shape.width, shape.height) + 2; ++factor) {
-        const std::vector<Colour> expected = PlainReduction(sheet, factor);
-        const std::string row = std::to_string(shape.width) + " x " + std::to_string(shape.height) +
-                                ", cells " + std::to_string(cells) + ", factor " +
-                                std::to_string(factor);
-        ASSERT_EQ(overview.Reduce(sheet, factor), expected) << row;
-        if (cells == 1) {
-          ASSERT_EQ(StreamedReduction(sheet, factor), expected) << row;
+    for (const SheetForm form : {SheetForm::kDense, SheetForm::kSparse}) {
+      const Sheet sheet = RandomSheet(random, shape.width, shape.height, shape.density, form);
+      for (const std::int64_t cells : kMaxCells) {
+        Overview overview(cells);
+        overview.Build(sheet);
+        for (std::int64_t factor = 1; factor <= std::max(shape.width, shape.height) + 2; ++factor) {
+          const std::vector<Colour> expected = PlainReduction(sheet, factor);
+          const std::string row = std::string(sheet.IsDense() ? "dense " : "sparse ") +
+                                  std::to_string(shape.width) + " x " +
+                                  std::to_string(shape.height) + ", cells " +
+                                  std::to_string(cells) + ", factor " + std::to_string(factor);
+          ASSERT_EQ(overview.Reduce(sheet, factor), expected) << row;
+          if (cells == 1) {
+            ASSERT_EQ(StreamedReduction(sheet, factor), expected) << row;
+          }
         }
       }
     }
+  }
+}
+
+// A sheet of points with enough of them that its index is made by two threads, each taking a
+// side of a cut between blocks: every factor's image equals the dense sheet's.
+TEST(Overview, ASheetOfPointsIndexesLikeADenseOne) {
+  std::mt19937 random(20261216);
+  const Sheet dense = RandomSheet(random, 1500, 1000, 0.75, SheetForm::kDense);
+  Sheet sparse = dense;
+  sparse.ForceForm(SheetForm::kSparse);
+  ASSERT_FALSE(sparse.IsDense());
+  for (const std::int64_t cells : {std::int64_t{64}, std::int64_t{5000}}) {
+    Overview from_dense(cells);
+    from_dense.Build(dense);
+    Overview from_sparse(cells);
+    from_sparse.Build(sparse);
+    for (const std::int64_t factor : {1, 3, 16, 37, 128, 1500}) {
+      ASSERT_EQ(from_sparse.Reduce(sparse, factor), from_dense.Reduce(dense, factor))
+          << "cells " << cells << ", factor " << factor;
+    }
+    ASSERT_EQ(StreamedReduction(sparse, 7), StreamedReduction(dense, 7)) << "cells " << cells;
   }
 }
 
@@ -135,6 +161,23 @@ TEST(Overview, TheFirstRowWinsAcrossRunsOfOneBlock) {
   ASSERT_EQ(overview.FinestSide(), 4);
   EXPECT_EQ(overview.Reduce(sheet, 12), std::vector<Colour>{0x20});
   EXPECT_EQ(overview.Reduce(sheet, 12), PlainReduction(sheet, 12));
+}
+
+// A sheet of points is streamed a round of image rows at a time, a round about a million
+// pixels: images this wide take one or two rows a round, and their blocks' points arrive
+// column by column across the seams between rounds.
+TEST(Overview, WideSheetOfPointsStreamsLikeADenseOne) {
+  std::mt19937 random(20261217);
+  const Sheet dense = RandomSheet(random, 1200001, 7, 0.01, SheetForm::kDense);
+  Sheet sparse = dense;
+  sparse.ForceForm(SheetForm::kSparse);
+  sparse.SetPixel(1200000, 6, 0x42);  // the last row and column
+  Sheet dense_too = dense;
+  dense_too.SetPixel(1200000, 6, 0x42);
+  for (const std::int64_t factor : {1, 2, 3}) {
+    ASSERT_EQ(StreamedReduction(sparse, factor), StreamedReduction(dense_too, factor))
+        << "factor " << factor;
+  }
 }
 
 TEST(Overview, EmptySheetHasNoImage) {

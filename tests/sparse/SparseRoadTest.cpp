@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "coords/CoordWriter.h"
@@ -255,6 +256,52 @@ TEST(SparseRoad, WideRowsGiveTheSameBitmap) {
   SaveBitmap(folder.Path("dense.bmp"), dense);
   SaveBitmap(folder.Path("sparse.bmp"), sparse);
   EXPECT_TRUE(ReadFile(folder.Path("dense.bmp")) == ReadFile(folder.Path("sparse.bmp")));
+}
+
+// Rows that fit the bitmap writer's chunk go a chunk of rows at a time, bottom-up: points on
+// both sides of each seam between chunks, in the first and last rows and columns, give the
+// dense sheet's bytes. 100000 pixels make rows of 300000 bytes, 13 to a chunk; a 1-pixel-wide
+// sheet has 1048576 rows to a chunk.
+TEST(SparseRoad, ChunksOfRowsGiveTheSameBitmap) {
+  const TempFolder folder;
+  struct Case {
+    std::int32_t width, height;
+    std::vector<std::pair<std::int32_t, std::int32_t>> points;  // column, row
+  };
+  const Case kCases[] = {
+      {100000,
+       40,
+       {{0, 0},
+        {99999, 0},
+        {5, 1},
+        {5, 12},
+        {5, 13},
+        {99999, 26},
+        {0, 27},
+        {7, 39},
+        {99999, 39},
+        {50000, 14}}},
+      {1,
+       2200000,
+       {{0, 0}, {0, 2200000 - 1048576 - 1}, {0, 2200000 - 1048576}, {0, 1}, {0, 2199999}}},
+  };
+  for (const Case& c : kCases) {
+    Sheet dense;
+    dense.ForceForm(SheetForm::kDense);
+    dense.SetSize(c.width, c.height);
+    Sheet sparse = dense;
+    sparse.ForceForm(SheetForm::kSparse);
+    Colour colour = 0x010203;
+    for (const auto& [column, row] : c.points) {
+      dense.SetPixel(column, row, colour);
+      sparse.SetPixel(column, row, colour);
+      colour += 0x010101;
+    }
+    SaveBitmap(folder.Path("dense.bmp"), dense);
+    SaveBitmap(folder.Path("sparse.bmp"), sparse);
+    EXPECT_TRUE(ReadFile(folder.Path("dense.bmp")) == ReadFile(folder.Path("sparse.bmp")))
+        << c.width << " x " << c.height;
+  }
 }
 
 }  // namespace
