@@ -126,7 +126,7 @@ class TolerantSweep {
       // The row's points first, so that their memo entries, which the sweep's stream of rows
       // keeps pushing out of the cache on a sparse sheet, are all on their way at once.
       const std::size_t count = CollectPoints(row, first, last, points_.data());
-      for (std::size_t i = 0; i < count; ++i) Prefetch(&memo_[slot(points_[i])]);
+      for (std::size_t i = 0; i < count; ++i) PrefetchLine(&memo_[slot(points_[i])]);
       std::size_t next = 0;
       for (std::int32_t c = first; c < last; c += kPiece) {
         const std::int32_t piece_end = std::min(c + kPiece, last);
@@ -154,17 +154,9 @@ class TolerantSweep {
     for (const std::int32_t above : {r - 2, r - n_ - 1}) {
       if (above < 0) continue;
       const std::uint8_t* row = data_ + above * stride_;
-      for (std::ptrdiff_t offset = from * 3; offset < to * 3; offset += 64) Prefetch(row + offset);
+      for (std::ptrdiff_t offset = from * 3; offset < to * 3; offset += 64)
+        PrefetchLine(row + offset);
     }
-  }
-
-  static void Prefetch(const void* p) {
-#if defined(__GNUC__)
-    __builtin_prefetch(p);
-    asm volatile("" : : "r"(p));  // or the optimiser drops loops of prefetches as idle
-#else
-    (void)p;
-#endif
   }
 
   // Records the point (c, r) in its diagonal's memo; returns false when it is to be erased.
@@ -302,7 +294,7 @@ class StrictSweep {
         const std::uint8_t* ahead = data_ + (r - 2) * stride_;
         for (std::ptrdiff_t offset = std::ptrdiff_t{first} * 3; offset < std::ptrdiff_t{last} * 3;
              offset += 64) {
-          Prefetch(ahead + offset);
+          PrefetchLine(ahead + offset);
         }
       }
       const std::size_t count = CollectPoints(row, first, last, points_.data());
@@ -341,15 +333,6 @@ class StrictSweep {
   // Erases the line of `length` points whose top is at p.
   void EraseLine(std::uint8_t* p, std::int32_t length) const {
     for (std::int32_t k = 0; k < length; ++k, p += stride_ - 3) Erase(p);
-  }
-
-  static void Prefetch(const void* p) {
-#if defined(__GNUC__)
-    __builtin_prefetch(p);
-    asm volatile("" : : "r"(p));  // or the optimiser drops loops of prefetches as idle
-#else
-    (void)p;
-#endif
   }
 
   std::uint8_t* data_;

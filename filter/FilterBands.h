@@ -21,4 +21,14 @@ constexpr std::int32_t kFilterBandColumns = std::int32_t{1} << 16;
 void FilterSheetInBands(Sheet& sheet, FilterMode mode, std::int32_t min_length,
                         std::int32_t band_columns);
 
+// Asks for the cache line at `p` ahead of the sweep's use of it.
+inline void PrefetchLine(const void* p) {
+#if defined(__GNUC__)
+  __builtin_prefetch(p);
+  asm volatile("" : : "r"(p));  // or the optimiser drops loops of prefetches as idle
+#else
+  (void)p;
+#endif
+}
+
 }  // namespace corview

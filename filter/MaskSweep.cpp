@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/PointScan.h"
+#include "filter/FilterBands.h"
 
 // Why a whole row can be decided at once, and how.
 //
@@ -54,15 +55,6 @@ inline std::uint64_t Bits(const std::uint64_t* row, std::int64_t at) {
 }
 
 inline void Erase(std::uint8_t* p) { p[0] = p[1] = p[2] = 0xFF; }
-
-inline void Prefetch(const void* p) {
-#if defined(__GNUC__)
-  __builtin_prefetch(p);
-  asm volatile("" : : "r"(p));  // or the optimiser drops loops of prefetches as idle
-#else
-  (void)p;
-#endif
-}
 
 }  // namespace
 
@@ -153,7 +145,7 @@ class MaskSweep::Impl {
     if (y > 0) {
       const std::uint8_t* next = row - stride_;
       for (std::ptrdiff_t at = std::ptrdiff_t{from} * 3; at < std::ptrdiff_t{to} * 3; at += 64) {
-        Prefetch(next + at);
+        PrefetchLine(next + at);
       }
     }
     for (;;) {
