@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <new>
@@ -47,13 +48,30 @@ void PlotBlock(Address address, std::size_t count, Colour colour) {
   for (; i < count; ++i) plot_one(address(i));
 }
 
+// Where a point's pixel lies in a dense buffer of `columns` x `rows`. A point outside the sheet
+// has no pixel: it reads as not white and its write does nothing.
+struct PixelOffsets {
+  static constexpr std::size_t kOutside = SIZE_MAX;
+  std::uint64_t columns;
+  std::uint64_t rows;
+  std::size_t row_bytes;
+
+  std::size_t Of(SheetPosition at) const {
+    if (static_cast<std::uint64_t>(at.column) >= columns ||
+        static_cast<std::uint64_t>(at.row) >= rows) {
+      return kOutside;
+    }
+    return static_cast<std::size_t>(at.row) * row_bytes + static_cast<std::size_t>(at.column) * 3;
+  }
+};
+
 // Plots every point line in file order, on this thread alone.
 void PlotPoints(TextReader& file, Sheet& sheet, Colour colour, std::int32_t grid_height) {
   constexpr std::size_t kBlockPoints = 1024;
   std::uint8_t* const pixels = sheet.Data();
-  const auto columns = static_cast<std::uint64_t>(sheet.Width());
-  const auto rows = static_cast<std::uint64_t>(pixels == nullptr ? 0 : sheet.Height());
-  const std::size_t row_bytes = sheet.RowBytes();
+  const PixelOffsets offsets{static_cast<std::uint64_t>(sheet.Width()),
+                             static_cast<std::uint64_t>(pixels == nullptr ? 0 : sheet.Height()),
+                             sheet.RowBytes()};
   std::uint8_t* block[kBlockPoints];
   std::size_t count = 0;
   const auto plot = [&block, &count, colour] {
@@ -69,14 +87,9 @@ void PlotPoints(TextReader& file, Sheet& sheet, Colour colour, std::int32_t grid
     do {
       std::int32_t x, y;
       ReadPoint(file, scratch, x, y);
-      const SheetPosition at = GridToSheet(x, y, grid_height);
-      // A point outside the sheet reads as not white and its write does nothing.
-      if (static_cast<std::uint64_t>(at.column) >= columns ||
-          static_cast<std::uint64_t>(at.row) >= rows) {
-        continue;
-      }
-      block[count++] = pixels + static_cast<std::size_t>(at.row) * row_bytes +
-                       static_cast<std::size_t>(at.column) * 3;
+      const std::size_t offset = offsets.Of(GridToSheet(x, y, grid_height));
+      if (offset == PixelOffsets::kOutside) continue;
+      block[count++] = pixels + offset;
       if (count == kBlockPoints) plot();
     } while (!file.AtEnd());
   } catch (...) {
@@ -173,9 +186,9 @@ class ParsedBlocks {
   // The parser thread: the point lines by the file's rules, each converted as the single-thread
   // draw converts it, so that the first failing line stops it with the same error.
   void Parse() {
-    const auto columns = static_cast<std::uint64_t>(width_);
-    const auto rows = static_cast<std::uint64_t>(height_);
-    const std::size_t row_bytes = static_cast<std::size_t>(width_) * 3;
+    const PixelOffsets offsets{static_cast<std::uint64_t>(width_),
+                               static_cast<std::uint64_t>(height_),
+                               static_cast<std::size_t>(width_) * 3};
     std::uint32_t* block = Slot(0);
     std::size_t count = 0;
     std::string scratch;
@@ -183,13 +196,9 @@ class ParsedBlocks {
       do {
         std::int32_t x, y;
         ReadPoint(file_, scratch, x, y);
-        const SheetPosition at = GridToSheet(x, y, height_);
-        if (static_cast<std::uint64_t>(at.column) >= columns ||
-            static_cast<std::uint64_t>(at.row) >= rows) {
-          continue;
-        }
-        const auto position = static_cast<std::uint32_t>(
-            static_cast<std::size_t>(at.row) * row_bytes + static_cast<std::size_t>(at.column) * 3);
+        const std::size_t offset = offsets.Of(GridToSheet(x, y, height_));
+        if (offset == PixelOffsets::kOutside) continue;
+        const auto position = static_cast<std::uint32_t>(offset);
         if (std::uint8_t* const pixels = pixels_.load(std::memory_order_relaxed)) {
           __builtin_prefetch(pixels + position, 0, 1);
         }

@@ -225,39 +225,29 @@ void PrintSummary(const std::map<std::string, Collector::Best>& best) {
   }
 }
 
+// Every row is the best of three repetitions, in wall and process time.
+void Timed(benchmark::internal::Benchmark* row, int iterations) {
+  row->Unit(benchmark::kMillisecond)
+      ->Iterations(iterations)
+      ->Repetitions(3)
+      ->UseRealTime()
+      ->MeasureProcessCPUTime();
+}
+
 void Register() {
   for (const bool tolerant : {false, true}) {
     const std::string mode = tolerant ? "tolerant" : "strict";
-    benchmark::RegisterBenchmark(("buffer/10000/" + mode).c_str(), Dense, tolerant)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(3)
-        ->Repetitions(3)
-        ->UseRealTime()
-        ->MeasureProcessCPUTime();
-    benchmark::RegisterBenchmark(("points/10000/" + mode).c_str(), Sparse, kSmall, tolerant)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(3)
-        ->Repetitions(3)
-        ->UseRealTime()
-        ->MeasureProcessCPUTime();
+    Timed(benchmark::RegisterBenchmark(("buffer/10000/" + mode).c_str(), Dense, tolerant), 3);
+    Timed(benchmark::RegisterBenchmark(("points/10000/" + mode).c_str(), Sparse, kSmall, tolerant),
+          3);
   }
-  for (const bool tolerant : {false, true}) {
-    const std::string mode = tolerant ? "tolerant" : "strict";
-    benchmark::RegisterBenchmark(("points/100000/" + mode).c_str(), Sparse, kMiddle, tolerant)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(3)
-        ->Repetitions(3)
-        ->UseRealTime()
-        ->MeasureProcessCPUTime();
-  }
-  for (const bool tolerant : {false, true}) {
-    const std::string mode = tolerant ? "tolerant" : "strict";
-    benchmark::RegisterBenchmark(("points/1000000/" + mode).c_str(), Sparse, kLarge, tolerant)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(1)
-        ->Repetitions(3)
-        ->UseRealTime()
-        ->MeasureProcessCPUTime();
+  for (const Grid* grid : {&kMiddle, &kLarge}) {
+    for (const bool tolerant : {false, true}) {
+      const std::string name =
+          std::string("points/") + grid->name + (tolerant ? "/tolerant" : "/strict");
+      Timed(benchmark::RegisterBenchmark(name.c_str(), Sparse, *grid, tolerant),
+            grid == &kLarge ? 1 : 3);
+    }
   }
 }
 
