@@ -21,9 +21,6 @@ constexpr int kBucketBitsBelow = 3;
 // A part of the index, built in the cache, holds 2^kBucketBitsInPart buckets at most.
 constexpr int kBucketBitsInPart = 12;
 
-// The first bits of the keys by which the entries of a bucket are spread before it is sorted.
-constexpr int kFineBits = 2;
-
 // A position and its word, while a part of the index is put in order.
 struct Item {
   std::uint64_t word;
@@ -31,12 +28,12 @@ struct Item {
   std::uint32_t index;  // in the part as it came
 };
 
-// Sorts by word, then position: a group holds all positions of each of its words.
-void SortGroup(Item* first, Item* last) {
+// Sorts by word, then position: a bucket holds all positions of each of its words.
+void SortBucket(Item* first, Item* last) {
   const auto less = [](const Item& a, const Item& b) {
     return a.word < b.word || (a.word == b.word && a.position < b.position);
   };
-  // Most groups hold one or two words; only a repeat makes a long one.
+  // Most buckets hold a handful of words; only a repeat makes a long one.
   if (last - first > 32) {
     std::sort(first, last, less);
     return;
@@ -212,11 +209,6 @@ WordIndex::WordIndex(const Sequence& sequence, int word, std::uint64_t max_repea
   std::uint64_t repeats[2] = {0, 0};
   LargeVector<std::uint64_t> other_unique;
   const std::uint64_t sub_mask = (std::uint64_t{1} << sub_bits) - 1;
-  // Within a bucket the entries are grouped by the first letter of their words as well, which
-  // orders the groups as their words and leaves each group little to sort.
-  const int fine_bits = std::min(kFineBits, 2 * word);
-  const int fine_shift = 2 * word - fine_bits;
-  const std::size_t fine_count = std::size_t{1} << fine_bits;
   const auto order = [&](int half) {
     LargeVector<std::uint64_t>* unique = &unique_;
     if (half == 1) {
@@ -227,10 +219,9 @@ WordIndex::WordIndex(const Sequence& sequence, int word, std::uint64_t max_repea
     std::vector<std::uint32_t> positions(largest_part);
     std::vector<std::uint8_t> single(largest_part);
     std::vector<Item> items(largest_part);
-    std::vector<std::uint32_t> next(std::size_t{1} << (sub_bits + fine_bits));
-    const auto group = [&](std::uint64_t w) {
-      return static_cast<std::size_t>(((Hash(w) >> shift_) & sub_mask) << fine_bits |
-                                      w >> fine_shift);
+    std::vector<std::uint32_t> next(std::size_t{1} << sub_bits);
+    const auto bucket_in_part = [&](std::uint64_t w) {
+      return static_cast<std::size_t>((Hash(w) >> shift_) & sub_mask);
     };
     const std::size_t first = half == 0 ? 0 : part_count / 2;
     const std::size_t last = half == 0 ? part_count / 2 : part_count;
@@ -241,30 +232,28 @@ WordIndex::WordIndex(const Sequence& sequence, int word, std::uint64_t max_repea
       for (std::size_t i = 0; i < size; ++i) {
         positions[i] = part[i].position;
         words[i] = WordAt(positions[i]);
-        ++next[group(words[i])];
+        ++next[bucket_in_part(words[i])];
       }
       std::uint32_t at = 0;
       Head* const heads = heads_.data() + (p << sub_bits);
-      for (std::size_t b = 0; b < (std::size_t{1} << sub_bits); ++b) {
+      for (std::size_t b = 0; b < next.size(); ++b) {
         heads[b].first = part_starts[p] + at;
-        for (std::size_t g = b * fine_count; g < (b + 1) * fine_count; ++g) {
-          const std::uint32_t size_of_group = next[g];
-          next[g] = at;
-          at += size_of_group;
-        }
+        const std::uint32_t size_of_bucket = next[b];
+        next[b] = at;
+        at += size_of_bucket;
       }
-      // The positions of a part ascend, and so do they in each group.
+      // The positions of a part ascend, and so do they in each bucket.
       for (std::size_t i = 0; i < size; ++i) {
         const std::uint64_t w = words[i];
-        const std::size_t g = group(w);
-        items[next[g]++] = {w, positions[i], static_cast<std::uint32_t>(i)};
-        heads[g >> fine_bits].words |= WordBit(Hash(w));
+        const std::size_t b = bucket_in_part(w);
+        items[next[b]++] = {w, positions[i], static_cast<std::uint32_t>(i)};
+        heads[b].words |= WordBit(Hash(w));
       }
-      // Each group now ends where the next one starts.
-      std::uint32_t group_first = 0;
-      for (std::size_t g = 0; g < next.size(); ++g) {
-        if (next[g] - group_first > 1) SortGroup(&items[group_first], &items[next[g]]);
-        group_first = std::max(group_first, next[g]);
+      // Each bucket now ends where the next one starts.
+      std::uint32_t bucket_first = 0;
+      for (const std::uint32_t bucket_end : next) {
+        if (bucket_end - bucket_first > 1) SortBucket(&items[bucket_first], &items[bucket_end]);
+        bucket_first = bucket_end;
       }
       for (std::size_t i = 0; i < size;) {
         std::size_t end = i + 1;

@@ -59,6 +59,9 @@ class WordIndex {
            WordAt(static_cast<std::uint32_t>(position)) == word;
   }
 
+  // The letters of the sequence.
+  std::uint64_t Length() const { return length_; }
+
   // How many different words occur more than `max_repeats` times.
   std::uint64_t Repeats() const { return repeats_; }
 
