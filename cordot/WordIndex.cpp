@@ -249,11 +249,23 @@ WordIndex::WordIndex(const Sequence& sequence, int word, std::uint64_t max_repea
         items[next[b]++] = {w, positions[i], static_cast<std::uint32_t>(i)};
         heads[b].words |= WordBit(Hash(w));
       }
-      // Each bucket now ends where the next one starts.
+      // Each bucket now ends where the next one starts. A short bucket need only keep the
+      // positions of each word together, which it does as placed when its words all differ,
+      // as they mostly do; sorting it would cost more than the rest of its way here.
       std::uint32_t bucket_first = 0;
       for (const std::uint32_t bucket_end : next) {
-        if (bucket_end - bucket_first > 1) SortBucket(&items[bucket_first], &items[bucket_end]);
+        Item* const first_item = items.data() + bucket_first;
+        Item* const last_item = items.data() + bucket_end;
         bucket_first = bucket_end;
+        if (last_item - first_item > kLongBucket) {
+          SortBucket(first_item, last_item);
+          continue;
+        }
+        bool repeated = false;
+        for (const Item* x = first_item; x < last_item; ++x) {
+          for (const Item* y = x + 1; y < last_item; ++y) repeated |= x->word == y->word;
+        }
+        if (repeated) SortBucket(first_item, last_item);
       }
       for (std::size_t i = 0; i < size;) {
         std::size_t end = i + 1;

@@ -13,10 +13,10 @@
 namespace corview {
 
 // Where each word of a sequence occurs. The sequence is kept at two bits a letter. Its words'
-// positions lie in one array, grouped in buckets by a hash of the word; within a bucket they
-// are sorted by word, then position, so that all positions of one word lie side by side in
-// ascending order. The words themselves are read back from the letters where they are needed.
-// About 6 bytes a letter of the sequence in all.
+// positions lie in one array, grouped in buckets by a hash of the word; within a bucket all
+// positions of one word lie side by side in ascending order, and a long bucket is sorted by
+// word so that it can be searched by halves. The words themselves are read back from the letters
+// where they are needed. About 6 bytes a letter of the sequence in all.
 class WordIndex {
  public:
   struct Entry {
@@ -66,6 +66,9 @@ class WordIndex {
   std::uint64_t Repeats() const { return repeats_; }
 
  private:
+  // Buckets longer than this are sorted by word.
+  static constexpr std::ptrdiff_t kLongBucket = 16;
+
   static std::uint64_t Hash(std::uint64_t word) { return word * 0x9E3779B97F4A7C15u; }
   // One of 32 bits, by the hash's bits below the bucket number.
   std::uint32_t WordBit(std::uint64_t hash) const {
@@ -102,15 +105,15 @@ inline std::uint64_t WordIndex::WordAt(std::uint32_t position) const {
 inline std::span<const WordIndex::Entry> WordIndex::FindIn(Range range, std::uint64_t word) const {
   const Entry* first = entries_.data() + range.first;
   const Entry* last = entries_.data() + range.last;
-  const auto before = [&](const Entry& e) { return WordAt(e.position) < word; };
   const auto same = [&](const Entry& e) { return WordAt(e.position) == word; };
   // Buckets hold a handful of words as a rule; a long one (a repeat) is searched by halves.
-  if (last - first > 16) {
-    first = std::partition_point(first, last, before);
+  if (last - first > kLongBucket) {
+    first = std::partition_point(first, last,
+                                 [&](const Entry& e) { return WordAt(e.position) < word; });
     last = std::partition_point(first, last, same);
     return {first, last};
   }
-  while (first != last && before(*first)) ++first;
+  while (first != last && !same(*first)) ++first;
   const Entry* end = first;
   while (end != last && same(*end)) ++end;
   return {first, end};
