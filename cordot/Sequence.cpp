@@ -4,8 +4,8 @@
 #include <htslib/hts_log.h>
 #include <htslib/kseq.h>
 
-#include <array>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "core/WindowsErrors.h"
@@ -42,16 +42,26 @@ KSEQ_INIT(corview::Source*, corview::ReadSource)
 namespace corview {
 namespace {
 
-constexpr std::array<std::uint8_t, 256> MakeCodes() {
-  std::array<std::uint8_t, 256> codes{};
-  codes.fill(kNoBase);
-  codes['A'] = codes['a'] = 0;
-  codes['C'] = codes['c'] = 1;
-  codes['G'] = codes['g'] = 2;
-  codes['T'] = codes['t'] = 3;
-  return codes;
+// The codes of letters, without a table so that a record's letters are translated 16 at an
+// instruction: A, C, G and T (either case) differ in their bits 1 and 2 so that (bits 1) xor
+// (bits 2) makes 0, 1, 2 and 3 of them.
+using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+
+void Translate16(const std::uint8_t* in, std::size_t count, std::uint8_t* out) {
+  Bytes16 letters{};
+  std::memcpy(&letters, in, count);
+  const Bytes16 upper = letters & 0xDF;
+  const auto base = (upper == 'A') | (upper == 'C') | (upper == 'G') | (upper == 'T');
+  const Bytes16 code = ((letters >> 1) ^ (letters >> 2)) & 3;
+  const Bytes16 codes = base ? code : kNoBase;
+  std::memcpy(out, &codes, count);
 }
-constexpr std::array<std::uint8_t, 256> kCodes = MakeCodes();
+
+void Translate(const std::uint8_t* in, std::size_t count, std::uint8_t* out) {
+  std::size_t i = 0;
+  for (; i + 16 <= count; i += 16) Translate16(in + i, 16, out + i);
+  if (i < count) Translate16(in + i, count - i, out + i);
+}
 
 [[noreturn]] void Fail(const std::string& why) { throw SequenceError(why); }
 
@@ -85,8 +95,8 @@ void Append(Sequence& sequence, const kstring_t& letters) {
   const std::size_t old_size = sequence.codes.size();
   sequence.codes.resize(old_size + letters.l);
   std::uint8_t* out = sequence.codes.data() + old_size;
-  const auto* in = reinterpret_cast<const unsigned char*>(letters.s);
-  for (std::size_t i = 0; i < letters.l; ++i) out[i] = kCodes[in[i]];
+  const auto* in = reinterpret_cast<const std::uint8_t*>(letters.s);
+  Translate(in, letters.l, out);
 }
 
 }  // namespace

@@ -220,6 +220,11 @@ WordIndex::WordIndex(const Sequence& sequence, int word, std::uint64_t max_repea
     std::vector<std::uint8_t> single(largest_part);
     std::vector<Item> items(largest_part);
     std::vector<std::uint32_t> next(std::size_t{1} << sub_bits);
+    // Per bucket of the part: a bit for each of its words by more bits of their hash, and
+    // whether any two of them met on one, so that only those buckets are looked at for a word
+    // that occurs twice.
+    std::vector<std::uint64_t> seen(next.size());
+    std::vector<std::uint8_t> met(next.size());
     const auto bucket_in_part = [&](std::uint64_t w) {
       return static_cast<std::size_t>((Hash(w) >> shift_) & sub_mask);
     };
@@ -229,6 +234,8 @@ WordIndex::WordIndex(const Sequence& sequence, int word, std::uint64_t max_repea
       Entry* const part = entries_.data() + part_starts[p];
       const std::size_t size = part_starts[p + 1] - part_starts[p];
       std::fill(next.begin(), next.end(), 0);
+      std::fill(seen.begin(), seen.end(), 0);
+      std::fill(met.begin(), met.end(), 0);
       for (std::size_t i = 0; i < size; ++i) {
         positions[i] = part[i].position;
         words[i] = WordAt(positions[i]);
@@ -247,20 +254,25 @@ WordIndex::WordIndex(const Sequence& sequence, int word, std::uint64_t max_repea
         const std::uint64_t w = words[i];
         const std::size_t b = bucket_in_part(w);
         items[next[b]++] = {w, positions[i], static_cast<std::uint32_t>(i)};
-        heads[b].words |= WordBit(Hash(w));
+        const std::uint64_t hash = Hash(w);
+        heads[b].words |= WordBit(hash);
+        const std::uint64_t bit = std::uint64_t{1} << ((hash >> (shift_ - 11)) & 63);
+        if ((seen[b] & bit) != 0) met[b] = 1;
+        seen[b] |= bit;
       }
       // Each bucket now ends where the next one starts. A short bucket need only keep the
       // positions of each word together, which it does as placed when its words all differ,
       // as they mostly do; sorting it would cost more than the rest of its way here.
       std::uint32_t bucket_first = 0;
-      for (const std::uint32_t bucket_end : next) {
+      for (std::size_t b = 0; b < next.size(); ++b) {
         Item* const first_item = items.data() + bucket_first;
-        Item* const last_item = items.data() + bucket_end;
-        bucket_first = bucket_end;
+        Item* const last_item = items.data() + next[b];
+        bucket_first = next[b];
         if (last_item - first_item > kLongBucket) {
           SortBucket(first_item, last_item);
           continue;
         }
+        if (met[b] == 0) continue;
         bool repeated = false;
         for (const Item* x = first_item; x < last_item; ++x) {
           for (const Item* y = x + 1; y < last_item; ++y) repeated |= x->word == y->word;
