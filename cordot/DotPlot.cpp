@@ -136,6 +136,7 @@ std::uint64_t PlotPositions(const Sequence& a, const WordIndex& b, const DotPlot
       ranges[i] = b.Bounds(buckets[i], words[i]);
       b.PrefetchEntries(ranges[i]);
     }
+    for (std::size_t j = 0; j < lookup_count; ++j) b.PrefetchWords(ranges[lookups[j]]);
     for (std::size_t i = 0; i < count; ++i) {
       const std::uint64_t x = first + i;
       if (scale > 1 && x / scale != column) {

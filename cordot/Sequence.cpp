@@ -47,20 +47,27 @@ namespace {
 // (bits 2) makes 0, 1, 2 and 3 of them.
 using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
 
-void Translate16(const std::uint8_t* in, std::size_t count, std::uint8_t* out) {
-  Bytes16 letters{};
-  std::memcpy(&letters, in, count);
+inline Bytes16 CodesOf(Bytes16 letters) {
   const Bytes16 upper = letters & 0xDF;
   const auto base = (upper == 'A') | (upper == 'C') | (upper == 'G') | (upper == 'T');
   const Bytes16 code = ((letters >> 1) ^ (letters >> 2)) & 3;
-  const Bytes16 codes = base ? code : kNoBase;
-  std::memcpy(out, &codes, count);
+  return base ? code : kNoBase;
 }
 
 void Translate(const std::uint8_t* in, std::size_t count, std::uint8_t* out) {
   std::size_t i = 0;
-  for (; i + 16 <= count; i += 16) Translate16(in + i, 16, out + i);
-  if (i < count) Translate16(in + i, count - i, out + i);
+  Bytes16 letters;
+  for (; i + 16 <= count; i += 16) {
+    std::memcpy(&letters, in + i, 16);
+    const Bytes16 codes = CodesOf(letters);
+    std::memcpy(out + i, &codes, 16);
+  }
+  if (i < count) {
+    letters = Bytes16{};
+    std::memcpy(&letters, in + i, count - i);
+    const Bytes16 codes = CodesOf(letters);
+    std::memcpy(out + i, &codes, count - i);
+  }
 }
 
 [[noreturn]] void Fail(const std::string& why) { throw SequenceError(why); }

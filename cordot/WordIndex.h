@@ -50,6 +50,13 @@ class WordIndex {
   void PrefetchEntries(Range range) const {
     if (range.first != range.last) __builtin_prefetch(&entries_[range.first]);
   }
+  // The words of a bucket are read back from the letters, which lie anywhere in them.
+  void PrefetchWords(Range range) const {
+    const std::uint32_t last = std::min(range.last, range.first + kPrefetchedWords);
+    for (std::uint32_t e = range.first; e < last; ++e) {
+      __builtin_prefetch(&letters_[entries_[e].position / 32]);
+    }
+  }
   std::span<const Entry> FindIn(Range range, std::uint64_t word) const;
 
   // Whether `word` occurs at `position` and nowhere else: then Find(word) would give just that
@@ -68,6 +75,8 @@ class WordIndex {
  private:
   // Buckets longer than this are sorted by word.
   static constexpr std::ptrdiff_t kLongBucket = 16;
+  // A bucket holds 4 to 8 words as a rule.
+  static constexpr std::uint32_t kPrefetchedWords = 8;
 
   static std::uint64_t Hash(std::uint64_t word) { return word * 0x9E3779B97F4A7C15u; }
   // One of 32 bits, by the hash's bits below the bucket number.
