@@ -107,17 +107,22 @@ void InTwo(Work&& work, bool large) {
 WordIndex::WordIndex(const Sequence& sequence, int word, std::uint64_t max_repeats)
     : word_(word), length_(sequence.Length()) {
   unique_.assign(sequence.Length() / 64 + 1, 0);
-  // Two bits a letter; one word more so that a word can always be read from two.
-  // Letters that are no base are kept as A (kNoBase & 3): no word holds them.
+  // Two bits a letter; one word more so that a word can always be read from two. Letters
+  // that are no base are kept as A (kNoBase & 3): no word holds them. Whole words of letters
+  // are packed by the threads that count the words, each over its half; the rest here.
   static_assert((kNoBase & 3) == 0);
-  letters_.assign(sequence.Length() / 32 + 2, 0);
   const std::uint8_t* const codes = sequence.codes.data();
   const std::uint64_t whole = sequence.Length() / 32;
-  for (std::uint64_t w = 0; w < whole; ++w) {
-    std::uint64_t bits = 0;
-    for (std::uint64_t i = 32 * w; i < 32 * w + 32; ++i) bits = bits << 2 | (codes[i] & 3u);
-    letters_[w] = bits;
-  }
+  letters_.resize(whole + 2);
+  const auto pack = [&](std::uint64_t first, std::uint64_t last) {
+    for (std::uint64_t w = first; w < last; ++w) {
+      std::uint64_t bits = 0;
+      for (std::uint64_t i = 32 * w; i < 32 * w + 32; ++i) bits = bits << 2 | (codes[i] & 3u);
+      letters_[w] = bits;
+    }
+  };
+  letters_[whole] = 0;
+  letters_[whole + 1] = 0;
   for (std::uint64_t p = 32 * whole; p < sequence.Length(); ++p) {
     letters_[p / 32] |= std::uint64_t{codes[p] & 3u} << (62 - 2 * (p % 32));
   }
@@ -145,7 +150,8 @@ WordIndex::WordIndex(const Sequence& sequence, int word, std::uint64_t max_repea
   const int part_bits = std::clamp(bits - kBucketBitsInPart, 1, 11);
   const int sub_bits = bits - part_bits;
   const std::size_t part_count = std::size_t{1} << part_bits;
-  const std::uint64_t middle = sequence.Length() / 2;
+  // On a word of the letters, which each half packs.
+  const std::uint64_t middle = sequence.Length() / 64 * 32;
   const auto positions_of = [&](int half, std::uint64_t& from, std::uint64_t& to) {
     from = half == 0 ? 0 : middle;
     to = half == 0 ? middle : sequence.Length();
@@ -156,6 +162,7 @@ WordIndex::WordIndex(const Sequence& sequence, int word, std::uint64_t max_repea
     counts_of_half.assign(part_count, 0);
     std::uint64_t from, to;
     positions_of(half, from, to);
+    pack(from / 32, to / 32);
     ForEachWordBlock(sequence, word, from, to,
                      [&](const std::uint32_t*, const std::uint64_t* words, std::size_t n) {
                        for (std::size_t i = 0; i < n; ++i) {
@@ -204,8 +211,9 @@ WordIndex::WordIndex(const Sequence& sequence, int word, std::uint64_t max_repea
   // letters, and its words counted while they are in the cache. The second half marks its
   // single words in a bit set of its own, merged afterwards: an atomic update of the shared one
   // would cost more than all the rest of the marking.
-  heads_.assign(bucket_count + 1, Head{0, 0});
-  heads_[bucket_count].first = total;
+  // Every head is set below, by the half whose part holds it.
+  heads_.resize(bucket_count + 1);
+  heads_[bucket_count] = {total, 0};
   std::uint64_t repeats[2] = {0, 0};
   LargeVector<std::uint64_t> other_unique;
   const std::uint64_t sub_mask = (std::uint64_t{1} << sub_bits) - 1;
@@ -244,7 +252,7 @@ WordIndex::WordIndex(const Sequence& sequence, int word, std::uint64_t max_repea
       std::uint32_t at = 0;
       Head* const heads = heads_.data() + (p << sub_bits);
       for (std::size_t b = 0; b < next.size(); ++b) {
-        heads[b].first = part_starts[p] + at;
+        heads[b] = {part_starts[p] + at, 0};
         const std::uint32_t size_of_bucket = next[b];
         next[b] = at;
         at += size_of_bucket;
