@@ -5,9 +5,12 @@
 #include <htslib/kseq.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 
+#include "core/Os.h"
 #include "core/WindowsErrors.h"
 
 namespace corview {
@@ -106,6 +109,29 @@ void Append(Sequence& sequence, const kstring_t& letters) {
   Translate(in, letters.l, out);
 }
 
+// The parser grows its buffer of a record's letters as they come, on fresh pages of the heap,
+// whose first touches cost more than parsing the letters. A plain file's size bounds its
+// records: the buffer is made that large at once, on huge pages. Should the file have grown
+// meanwhile, the parser still grows the buffer as usual.
+void ReserveLetters(kseq_t& seq, const BGZF& file, const std::string& file_name) {
+  constexpr std::uint64_t kWorthIt = std::uint64_t{4} << 20;
+  os::FileStatus status;
+  if (file.is_compressed || os::StatusOf(file_name, status) != 0 ||
+      status.kind != os::FileKind::kRegular || status.size < kWorthIt ||
+      status.size >= std::numeric_limits<std::size_t>::max() / 2) {
+    return;
+  }
+  // Whole huge pages (MappedSize rounds to them), which the parser may free or grow as any
+  // memory of the heap.
+  const std::size_t huge_page = os::MappedSize(1);
+  const std::size_t bytes = os::MappedSize(static_cast<std::size_t>(status.size) + 2);
+  auto* letters = static_cast<char*>(std::aligned_alloc(huge_page, bytes));
+  if (letters == nullptr) return;
+  os::AdviseHugePages(letters, bytes);
+  seq.seq.s = letters;
+  seq.seq.m = bytes;
+}
+
 }  // namespace
 
 Sequence ReadSequenceFile(const std::string& file_name, const std::optional<std::string>& record) {
@@ -117,6 +143,7 @@ Sequence ReadSequenceFile(const std::string& file_name, const std::optional<std:
   Source source{file.get(), false};
   const std::unique_ptr<kseq_t, DestroyKseq> seq(kseq_init(&source));
   if (seq == nullptr) throw std::bad_alloc();
+  ReserveLetters(*seq, *file, file_name);
 
   Sequence sequence;
   bool found = false;
