@@ -1,10 +1,6 @@
 #include "cordot/Cordot.h"
 
-#include <chrono>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <ctime>
 #include <future>
 #include <limits>
 #include <new>
@@ -41,18 +37,7 @@ void Report(std::ostream& err, const std::string& where, const std::string& utf8
 
 }  // namespace
 
-static auto T0 = std::chrono::steady_clock::now();
-static void Mark(const char* what) {
-  timespec ts;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  if (std::getenv("CORDOT_PHASES"))
-    std::fprintf(
-        stderr, "%7.1f ms cpu %7.1f %s\n",
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T0).count(),
-        static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6, what);
-}
 int RunCordot(const CordotOptions& options, std::ostream& err, bool show_progress) {
-  T0 = std::chrono::steady_clock::now();
   // The file that the step that failed was about.
   std::string where;
   try {
@@ -84,10 +69,8 @@ int RunCordot(const CordotOptions& options, std::ostream& err, bool show_progres
       const Sequence sequence = ReadSequenceFile(options.b_file, options.b_record);
       CheckSide(sequence.Length(), plot.scale);
       if (sequence.Length() > kMaxIndexed) throw SequenceError("more than 4294967295 letters");
-      Mark("B read");
       progress.Update("indexing B", 0, 1);
       b.emplace(sequence, plot.word, plot.max_repeats);
-      Mark("B indexed");
     } catch (...) {
       a_error_first();
       where = options.b_file;
@@ -97,13 +80,10 @@ int RunCordot(const CordotOptions& options, std::ostream& err, bool show_progres
     where = options.a_file;
     const Sequence a = a_read.valid() ? a_read.get() : read_a();
 
-    Mark("A read");
     where = options.out_file;
     AtomicFile out(options.out_file, kTextFileRaise);
     WriteDotPlot(a, *b, plot, out, progress);
-    Mark("compared");
     out.Commit();
-    Mark("closed");
     progress.Clear();
     if (b->Repeats() != 0) {
       err << "cordot: " << b->Repeats() << (b->Repeats() == 1 ? " word occurs" : " words occur")
