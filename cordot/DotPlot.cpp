@@ -194,9 +194,10 @@ class FileBuffer {
 };
 
 // A part of the text of one chunk, passed from the thread that makes it to the one that
-// writes it to the file.
+// writes it to the file. A chunk's text mostly fits in one: every handover wakes a thread,
+// which costs more than the copies that smaller pieces would keep in the cache.
 struct Piece {
-  static constexpr std::size_t kBytes = std::size_t{1} << 18;
+  static constexpr std::size_t kBytes = std::size_t{1} << 20;
   char* text;
   std::size_t bytes = 0;
   bool ends_chunk = false;
@@ -206,7 +207,7 @@ struct Piece {
 // hands their pieces to the writer, which writes them chunk by chunk. Each maker has pieces of
 // its own, so that one that runs ahead waits for the writer, never for the other maker.
 constexpr std::size_t kMakers = 2;
-constexpr std::size_t kPiecesPerMaker = 4;
+constexpr std::size_t kPiecesPerMaker = 2;
 
 // Stops a maker when the writer has given up.
 struct Stopped {};
