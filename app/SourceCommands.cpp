@@ -69,6 +69,9 @@ void Draw(TForm1& form) {
   const WaitCursor busy;
   DrawCoordFile(source, form.Image1->Picture(), form.ColorDialog1->Color(), view);
   Drawn = true;
+  // A sheet of points sorts what was drawn in at its first read, the view's paint right after
+  // this: here the wait cursor still shows while it does.
+  static_cast<void>(form.Image1->Picture().HasPoints());
 }
 
 }  // namespace corview

@@ -73,34 +73,51 @@ void FindFirstPoints(const Sheet& sheet, std::int64_t factor, std::int64_t first
   }
 }
 
+// n / d for n < 2^31 and 1 <= d < 2^31 by a multiplication: m = ceil(2^(32+l) / d) with
+// 2^l >= d errs by less than n / 2^(32+l) < 1 / d, too little to reach the next multiple of d,
+// and n * m stays below 2^64. A division costs several times as much, once a point.
+class Divider {
+ public:
+  explicit Divider(std::uint32_t d) {
+    const int l = std::bit_width(d - 1);
+    shift_ = 32 + l;
+    multiplier_ = ((std::uint64_t{1} << shift_) + d - 1) / d;
+  }
+  std::uint32_t operator()(std::uint32_t n) const {
+    return static_cast<std::uint32_t>((n * multiplier_) >> shift_);
+  }
+
+ private:
+  std::uint64_t multiplier_;
+  int shift_;
+};
+
 // The first point of every block of factor x factor pixels, straight from a sheet's points:
 // `keys` and `colours` hold blocks_wide blocks a row and come in as kNone and white. Each point
-// is read once, in the sheet's (column, row) order; within a column only the first point of
-// each block is compared, the rest skipped by their row alone, so the cost is one pass over
-// the points. On many points a second thread takes the right half of the columns, cut at a
-// block's edge so that the two never write the same block.
+// is read once, in the sheet's (column, row) order, and compared with its block's best without
+// a branch: a later point of the same column and block never wins, and which points of a
+// column open a new block follows no pattern a branch could learn, so skipping them cost more
+// than the comparison. On many points a second thread takes the right half of the columns,
+// cut at a block's edge so that the two never write the same block.
 void FirstPointsOfBlocks(std::span<const SparsePoint> points, std::int64_t factor,
                          std::int64_t blocks_wide, std::uint64_t* keys, Colour* colours) {
   const auto divisor = static_cast<std::uint32_t>(factor);
+  const Divider divide(divisor);
   const auto width = static_cast<std::size_t>(blocks_wide);
   const auto scan = [=](const SparsePoint* first, const SparsePoint* last) {
     std::uint32_t column = UINT32_MAX;
     std::size_t block_column = 0;
-    std::uint64_t block_end = 0;  // the row below the current block of this column
     for (const SparsePoint* p = first; p != last; ++p) {
-      if (p->column == column && p->row < block_end) continue;
       if (p->column != column) {
         column = p->column;
-        block_column = column / divisor;
+        block_column = divide(column);
       }
-      const std::uint32_t block_row = p->row / divisor;
-      block_end = (std::uint64_t{block_row} + 1) * divisor;
-      const std::size_t at = block_row * width + block_column;
+      const std::size_t at = divide(p->row) * width + block_column;
       const std::uint64_t key = Key(p->column, p->row);
-      if (key < keys[at]) {
-        keys[at] = key;
-        colours[at] = p->colour;
-      }
+      const std::uint64_t best = keys[at];
+      const Colour keep = 0u - static_cast<Colour>(key >= best);
+      keys[at] = std::min(key, best);
+      colours[at] = (colours[at] & keep) | (p->colour & ~keep);
     }
   };
   const SparsePoint* begin = points.data();
