@@ -93,17 +93,25 @@ class Divider {
 };
 
 // The first point of every block of factor x factor pixels, straight from a sheet's points:
-// `keys` and `colours` hold blocks_wide blocks a row and come in as kNone and white. Each point
-// is read once, in the sheet's (column, row) order, and compared with its block's best without
-// a branch: a later point of the same column and block never wins, and which points of a
-// column open a new block follows no pattern a branch could learn, so skipping them cost more
-// than the comparison. On many points a second thread takes the right half of the columns,
-// cut at a block's edge so that the two never write the same block.
+// `rows` and `colours` hold blocks_wide blocks a row and come in as kNoRow and white; they get
+// each block's first point's row and colour, and `columns`, where given, its column. Each point
+// is read once, in the sheet's (column, row) order: a block's columns come from the left, so a
+// point wins only with a smaller row than the block's best so far. A block's best falls a few
+// times (about the logarithm of the factor) and then stays, so where the blocks are few against
+// the points a branch on the comparison is almost always right and skips the stores; where
+// they are many, a point wins too often for that, and the comparison is made without a branch.
+// On many points a second thread takes the right half of the columns, cut at a block's edge so
+// that the two never write the same block.
+constexpr std::uint32_t kNoRow = UINT32_MAX;
 void FirstPointsOfBlocks(std::span<const SparsePoint> points, std::int64_t factor,
-                         std::int64_t blocks_wide, std::uint64_t* keys, Colour* colours) {
+                         std::int64_t blocks_wide, std::int64_t blocks_high, std::uint32_t* rows,
+                         Colour* colours, std::uint32_t* columns = nullptr) {
   const auto divisor = static_cast<std::uint32_t>(factor);
   const Divider divide(divisor);
   const auto width = static_cast<std::size_t>(blocks_wide);
+  const auto expected_wins = static_cast<std::uint64_t>(blocks_wide * blocks_high) *
+                             static_cast<std::uint64_t>(std::bit_width(divisor) + 1);
+  const bool few_wins = expected_wins < points.size() / 8;
   const auto scan = [=](const SparsePoint* first, const SparsePoint* last) {
     std::uint32_t column = UINT32_MAX;
     std::size_t block_column = 0;
@@ -112,12 +120,20 @@ void FirstPointsOfBlocks(std::span<const SparsePoint> points, std::int64_t facto
         column = p->column;
         block_column = divide(column);
       }
-      const std::size_t at = divide(p->row) * width + block_column;
-      const std::uint64_t key = Key(p->column, p->row);
-      const std::uint64_t best = keys[at];
-      const Colour keep = 0u - static_cast<Colour>(key >= best);
-      keys[at] = std::min(key, best);
-      colours[at] = (colours[at] & keep) | (p->colour & ~keep);
+      const std::uint32_t row = p->row;
+      const std::size_t at = divide(row) * width + block_column;
+      const std::uint32_t best = rows[at];
+      if (few_wins) {
+        if (row >= best) continue;
+        rows[at] = row;
+        colours[at] = p->colour;
+        if (columns != nullptr) columns[at] = column;
+      } else {
+        const std::uint32_t wins = 0u - static_cast<std::uint32_t>(row < best);
+        rows[at] = best ^ ((row ^ best) & wins);
+        colours[at] ^= (p->colour ^ colours[at]) & wins;
+        if (columns != nullptr) columns[at] ^= (column ^ columns[at]) & wins;
+      }
     }
   };
   const SparsePoint* begin = points.data();
@@ -159,19 +175,20 @@ void ForEachReducedRow(const Sheet& sheet, std::int64_t factor, const ReducedRow
     // kRoundPixels. They come column by column, so the smallest key wins, and within a column
     // only the first point of each block is compared.
     const std::int64_t rows_per_round = std::clamp<std::int64_t>(kRoundPixels / width, 1, height);
-    keys.resize(static_cast<std::size_t>(rows_per_round * width), kNone);
-    colours.resize(keys.size(), kWhite);
     if (rows_per_round == height) {
       // One round: the whole image at once, on two threads where the points are many.
-      std::fill(keys.begin(), keys.end(), kNone);
-      std::fill(colours.begin(), colours.end(), kWhite);
-      FirstPointsOfBlocks(sheet.Sparse().Points(), factor, width, keys.data(), colours.data());
+      std::vector<std::uint32_t> rows(static_cast<std::size_t>(height * width), kNoRow);
+      colours.assign(rows.size(), kWhite);
+      FirstPointsOfBlocks(sheet.Sparse().Points(), factor, width, height, rows.data(),
+                          colours.data());
       for (std::int64_t y = 0; y < height; ++y) {
         visit(y, std::span<const Colour>(colours).subspan(static_cast<std::size_t>(y * width),
                                                           static_cast<std::size_t>(width)));
       }
       return;
     }
+    keys.resize(static_cast<std::size_t>(rows_per_round * width), kNone);
+    colours.resize(keys.size(), kWhite);
     const auto divisor = static_cast<std::uint32_t>(factor);
     ColumnCursors cursors(sheet.Sparse().Points());
     for (std::int64_t first = 0; first < height; first += rows_per_round) {
@@ -261,8 +278,13 @@ void Overview::Build(const Sheet& sheet) {
   finest.colours.assign(cells, kWhite);
   const std::int64_t side = std::int64_t{1} << shift;
   if (!sheet.IsDense()) {
-    FirstPointsOfBlocks(sheet.Sparse().Points(), side, finest.width, finest.keys.data(),
-                        finest.colours.data());
+    std::vector<std::uint32_t> rows(cells, kNoRow);
+    std::vector<std::uint32_t> columns(cells);
+    FirstPointsOfBlocks(sheet.Sparse().Points(), side, finest.width, finest.height, rows.data(),
+                        finest.colours.data(), columns.data());
+    for (std::size_t at = 0; at < cells; ++at) {
+      if (rows[at] != kNoRow) finest.keys[at] = Key(columns[at], rows[at]);
+    }
     levels_.push_back(std::move(finest));
     BuildCoarserLevels();
     return;
@@ -333,8 +355,8 @@ std::vector<Colour> Overview::Reduce(const Sheet& sheet, std::int64_t factor) co
   if (!sheet.IsDense()) {
     // Read block by block, a sheet of points costs a search in every column each time: one
     // pass over its points costs less than that at every factor.
-    std::vector<std::uint64_t> keys(image.size(), kNone);
-    FirstPointsOfBlocks(sheet.Sparse().Points(), factor, width, keys.data(), image.data());
+    std::vector<std::uint32_t> rows(image.size(), kNoRow);
+    FirstPointsOfBlocks(sheet.Sparse().Points(), factor, width, height, rows.data(), image.data());
     return image;
   }
   const Level& finest = levels_.front();
