@@ -70,8 +70,9 @@ void Draw(TForm1& form) {
   DrawCoordFile(source, form.Image1->Picture(), form.ColorDialog1->Color(), view);
   Drawn = true;
   // A sheet of points sorts what was drawn in at its first read, the view's paint right after
-  // this: here the wait cursor still shows while it does.
-  static_cast<void>(form.Image1->Picture().HasPoints());
+  // this: here the wait cursor still shows while it does. (A dense sheet has nothing to sort.)
+  const Sheet& sheet = form.Image1->Picture();
+  if (!sheet.IsDense()) static_cast<void>(sheet.Sparse().HasPoints());
 }
 
 }  // namespace corview
