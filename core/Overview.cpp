@@ -73,7 +73,7 @@ void FindFirstPoints(const Sheet& sheet, std::int64_t factor, std::int64_t first
   }
 }
 
-// n / d for n < 2^31 and 1 <= d < 2^31 by a multiplication: m = ceil(2^(32+l) / d) with
+// n / d for n < 2^31 and 1 <= d <= 2^31 by a multiplication: m = ceil(2^(32+l) / d) with
 // 2^l >= d errs by less than n / 2^(32+l) < 1 / d, too little to reach the next multiple of d,
 // and n * m stays below 2^64. A division costs several times as much, once a point.
 class Divider {
