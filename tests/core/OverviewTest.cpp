@@ -260,9 +260,12 @@ TEST(Overview, TheLargestSheetPlacesPointsInTheirBlocks) {
       ++colour;
     }
     ASSERT_EQ(StreamedReduction(sheet, factor), expected) << "factor " << factor;
-    Overview overview;
-    overview.Build(sheet);
-    ASSERT_EQ(overview.Reduce(sheet, factor), expected) << "factor " << factor;
+    // An index of one block of 2^31 pixels a side, and one of the usual size.
+    for (const std::int64_t cells : {std::int64_t{1}, Overview::kDefaultMaxCells}) {
+      Overview overview(cells);
+      overview.Build(sheet);
+      ASSERT_EQ(overview.Reduce(sheet, factor), expected) << "factor " << factor;
+    }
   }
 }
 
