@@ -16,8 +16,12 @@ constexpr std::uint64_t kNone = UINT64_MAX;
 // Fewer bands than this are quicker on one thread than a thread is to start.
 constexpr std::int64_t kBandsForTwoThreads = 64;
 constexpr std::size_t kPointsForTwoThreads = std::size_t{1} << 20;
-// The part of a reduced image that a sheet of points is dealt out to at a time.
+// The part of a reduced image that a sheet of points is dealt out to at a time: at least this
+// many pixels, and as many as a quarter of its points where that is more (8 bytes a pixel
+// beside the sheet's 12 a point). An image in one round is made by the one pass over the points
+// on two threads; rounds each walk every column still holding points, on one.
 constexpr std::int64_t kRoundPixels = std::int64_t{1} << 20;
+constexpr std::int64_t kPointsPerRoundPixel = 4;
 std::uint64_t Key(std::int64_t column, std::int64_t row) {
   return static_cast<std::uint64_t>(row) << 32 | static_cast<std::uint64_t>(column);
 }
@@ -92,26 +96,53 @@ class Divider {
   int shift_;
 };
 
-// The first point of every block of factor x factor pixels, straight from a sheet's points:
-// `rows` and `colours` hold blocks_wide blocks a row and come in as kNoRow and white; they get
-// each block's first point's row and colour, and `columns`, where given, its column. Each point
-// is read once, in the sheet's (column, row) order: a block's columns come from the left, so a
-// point wins only with a smaller row than the block's best so far. A block's best falls a few
-// times (about the logarithm of the factor) and then stays, so where the blocks are few against
-// the points a branch on the comparison is almost always right and skips the stores; where
-// they are many, a point wins too often for that, and the comparison is made without a branch.
-// On many points a second thread takes the right half of the columns, cut at a block's edge so
-// that the two never write the same block.
+// The first point of each block of an image so far, offered the points of each block's
+// columns from the left and each column's from the top, so that a point wins only with a
+// smaller row than the block's best: `rows` and `colours` (and `columns`, where given) come in
+// as kNoRow, white (anything) and get the first point's row, colour (column). A block's best
+// falls a few times (about the logarithm of the factor) and then stays, so where the blocks are
+// few against the points a branch on the comparison is almost always right and skips the
+// stores; where they are many, a point wins too often for that, and the comparison is made
+// without a branch.
 constexpr std::uint32_t kNoRow = UINT32_MAX;
+struct BlockBests {
+  std::uint32_t* rows;
+  Colour* colours;
+  std::uint32_t* columns;
+  bool few_wins;
+
+  static bool FewWins(std::uint64_t blocks, std::uint32_t factor, std::size_t points) {
+    return blocks * static_cast<std::uint64_t>(std::bit_width(factor) + 1) < points / 8;
+  }
+  void Offer(std::size_t at, std::uint32_t row, Colour colour, std::uint32_t column) const {
+    const std::uint32_t best = rows[at];
+    if (few_wins) {
+      if (row >= best) return;
+      rows[at] = row;
+      colours[at] = colour;
+      if (columns != nullptr) columns[at] = column;
+    } else {
+      const std::uint32_t wins = 0u - static_cast<std::uint32_t>(row < best);
+      rows[at] = best ^ ((row ^ best) & wins);
+      colours[at] ^= (colour ^ colours[at]) & wins;
+      if (columns != nullptr) columns[at] ^= (column ^ columns[at]) & wins;
+    }
+  }
+};
+
+// The first point of every block of factor x factor pixels, straight from a sheet's points,
+// into blocks_wide x blocks_high BlockBests. Each point is read once, in the sheet's (column,
+// row) order. On many points a second thread takes the right half of the columns, cut at a
+// block's edge so that the two never write the same block.
 void FirstPointsOfBlocks(std::span<const SparsePoint> points, std::int64_t factor,
                          std::int64_t blocks_wide, std::int64_t blocks_high, std::uint32_t* rows,
                          Colour* colours, std::uint32_t* columns = nullptr) {
   const auto divisor = static_cast<std::uint32_t>(factor);
   const Divider divide(divisor);
   const auto width = static_cast<std::size_t>(blocks_wide);
-  const auto expected_wins = static_cast<std::uint64_t>(blocks_wide * blocks_high) *
-                             static_cast<std::uint64_t>(std::bit_width(divisor) + 1);
-  const bool few_wins = expected_wins < points.size() / 8;
+  const BlockBests bests{rows, colours, columns,
+                         BlockBests::FewWins(static_cast<std::uint64_t>(blocks_wide * blocks_high),
+                                             divisor, points.size())};
   const auto scan = [=](const SparsePoint* first, const SparsePoint* last) {
     std::uint32_t column = UINT32_MAX;
     std::size_t block_column = 0;
@@ -120,20 +151,7 @@ void FirstPointsOfBlocks(std::span<const SparsePoint> points, std::int64_t facto
         column = p->column;
         block_column = divide(column);
       }
-      const std::uint32_t row = p->row;
-      const std::size_t at = divide(row) * width + block_column;
-      const std::uint32_t best = rows[at];
-      if (few_wins) {
-        if (row >= best) continue;
-        rows[at] = row;
-        colours[at] = p->colour;
-        if (columns != nullptr) columns[at] = column;
-      } else {
-        const std::uint32_t wins = 0u - static_cast<std::uint32_t>(row < best);
-        rows[at] = best ^ ((row ^ best) & wins);
-        colours[at] ^= (p->colour ^ colours[at]) & wins;
-        if (columns != nullptr) columns[at] ^= (column ^ columns[at]) & wins;
-      }
+      bests.Offer(divide(p->row) * width + block_column, p->row, p->colour, column);
     }
   };
   const SparsePoint* begin = points.data();
@@ -172,9 +190,11 @@ void ForEachReducedRow(const Sheet& sheet, std::int64_t factor, const ReducedRow
   if (!sheet.IsDense()) {
     // A search per band would cost every column each time: the points are dealt out to rounds
     // of bands in one walk instead, a round as many rows of the image as make about
-    // kRoundPixels. They come column by column, so the smallest key wins, and within a column
-    // only the first point of each block is compared.
-    const std::int64_t rows_per_round = std::clamp<std::int64_t>(kRoundPixels / width, 1, height);
+    // kRoundPixels or more. They come column by column, as BlockBests needs them.
+    const std::int64_t round_pixels = std::max<std::int64_t>(
+        kRoundPixels,
+        static_cast<std::int64_t>(sheet.Sparse().Points().size()) / kPointsPerRoundPixel);
+    const std::int64_t rows_per_round = std::clamp<std::int64_t>(round_pixels / width, 1, height);
     if (rows_per_round == height) {
       // One round: the whole image at once, on two threads where the points are many.
       std::vector<std::uint32_t> rows(static_cast<std::size_t>(height * width), kNoRow);
@@ -187,30 +207,31 @@ void ForEachReducedRow(const Sheet& sheet, std::int64_t factor, const ReducedRow
       }
       return;
     }
-    keys.resize(static_cast<std::size_t>(rows_per_round * width), kNone);
-    colours.resize(keys.size(), kWhite);
-    const auto divisor = static_cast<std::uint32_t>(factor);
-    ColumnCursors cursors(sheet.Sparse().Points());
+    std::vector<std::uint32_t> rows(static_cast<std::size_t>(rows_per_round * width));
+    colours.resize(rows.size());
+    const Divider divide(static_cast<std::uint32_t>(factor));
+    const std::span<const SparsePoint> points = sheet.Sparse().Points();
+    const BlockBests bests{rows.data(), colours.data(), nullptr,
+                           BlockBests::FewWins(static_cast<std::uint64_t>(height * width),
+                                               static_cast<std::uint32_t>(factor), points.size())};
+    ColumnCursors cursors(points);
     for (std::int64_t first = 0; first < height; first += rows_per_round) {
       const std::int64_t last = std::min(height, first + rows_per_round);
       const auto cells = static_cast<std::size_t>((last - first) * width);
-      std::fill_n(keys.begin(), cells, kNone);
+      std::fill_n(rows.begin(), cells, kNoRow);
       std::fill_n(colours.begin(), cells, kWhite);
       const auto end_row =
           static_cast<std::uint32_t>(std::min<std::int64_t>(sheet.Height(), last * factor));
+      const std::size_t first_cell = static_cast<std::size_t>(first) * width;
       std::uint32_t column = UINT32_MAX;
-      std::uint64_t block_end = 0;  // the row below the current block of this column
+      std::size_t block_column = 0;
       cursors.TakeAbove(end_row, [&](const SparsePoint& point) {
-        if (point.column == column && point.row < block_end) return;
-        column = point.column;
-        const std::uint32_t block_row = point.row / divisor;
-        block_end = (std::uint64_t{block_row} + 1) * divisor;
-        const std::size_t at =
-            static_cast<std::size_t>((block_row - first) * width) + point.column / divisor;
-        const std::uint64_t key = Key(point.column, point.row);
-        if (key >= keys[at]) return;
-        keys[at] = key;
-        colours[at] = point.colour;
+        if (point.column != column) {
+          column = point.column;
+          block_column = divide(column);
+        }
+        bests.Offer(divide(point.row) * width + block_column - first_cell, point.row, point.colour,
+                    column);
       });
       for (std::int64_t y = first; y < last; ++y) {
         visit(y,
