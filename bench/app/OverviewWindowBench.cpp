@@ -2,8 +2,9 @@
 // the main view paint it, timed together (the draw as the user waits for it); opens the
 // overview with F2's command at 400 x 400 and times its first paint, which makes the reduced
 // image; then scrolls the main view to REPEATS places and times each repaint of the overview
-// (the frame moves, nothing else is made); then a resize to 700 x 500 (a new factor). Prints
-// the figures, the factor and VmRSS before and after.
+// (the frame moves, nothing else is made); then resizes to 700 x 500 and 1300 x 1300 (new
+// factors, the second an image past a million pixels). Prints the figures, the factors and
+// VmRSS before and after.
 //
 //   overview_window_bench FILE.cor [REPEATS]
 
@@ -85,6 +86,10 @@ int main(int argc, char** argv) {
   }
   overview.resize(700, 500);
   const Took resized = Time([&] { overview.repaint(); });
+  const std::int64_t resized_factor = overview.Factor();
+  // A large overview: an image past a million pixels.
+  overview.resize(1300, 1300);
+  const Took large = Time([&] { overview.repaint(); });
   const std::int64_t rss_after = bench::StatusKiB("VmRSS");
 
   std::sort(scrolls.begin(), scrolls.end());
@@ -100,7 +105,9 @@ int main(int argc, char** argv) {
       bench::Median(scrolls), bench::Median(scrolls_wall), scrolls[scrolls.size() * 95 / 100],
       repeats);
   std::printf("resize to 700 x 500 and repaint %.1f ms (%.1f), factor %lld\n", resized.cpu,
-              resized.wall, static_cast<long long>(overview.Factor()));
+              resized.wall, static_cast<long long>(resized_factor));
+  std::printf("resize to 1300 x 1300 and repaint %.1f ms (%.1f), factor %lld\n", large.cpu,
+              large.wall, static_cast<long long>(overview.Factor()));
   std::printf("VmRSS %.1f MiB after the draw, %.1f MiB with the overview (+%.1f MiB)\n",
               bench::MiB(rss_before), bench::MiB(rss_after), bench::MiB(rss_after - rss_before));
   return 0;
