@@ -77,8 +77,10 @@ bool OverviewWindow::Prepare() {
     auto* line = reinterpret_cast<std::uint32_t*>(image_.scanLine(static_cast<int>(y)));
     for (std::size_t x = 0; x < row.size(); ++x) line[x] = Rgb32(row[x]);
   };
-  if (factor_ == 0) {
-    // The first image of this sheet is read straight from it: less than the index costs.
+  if (factor_ == 0 || !sheet.IsDense()) {
+    // The first image of this sheet is read straight from it: less than the index costs. A
+    // sheet of points is always read so, in one pass over its points: its index would cost that
+    // pass too and spare the next only at factors that are its own blocks.
     ForEachReducedRow(sheet, factor, put_row);
   } else {
     // Another size: from the index, made once for this sheet.

@@ -18,7 +18,8 @@ class TForm1;
 //
 // The main window tells it what changed; it does the work when it paints: after a change of
 // the sheet the reduced image straight from the sheet, after a change of the factor (a resize)
-// the image from an index of the sheet made once for it, and after a scroll only the frame.
+// the image from an index of the sheet made once for it (on a sheet of points again straight
+// from the sheet), and after a scroll only the frame.
 class OverviewWindow : public QWidget {
  public:
   explicit OverviewWindow(TForm1& form);

@@ -69,6 +69,10 @@ void Draw(TForm1& form) {
   const WaitCursor busy;
   DrawCoordFile(source, form.Image1->Picture(), form.ColorDialog1->Color(), view);
   Drawn = true;
+  // A sheet of points sorts what was drawn in at its first read, the view's paint right after
+  // this: here the wait cursor still shows while it does. (A dense sheet has nothing to sort.)
+  const Sheet& sheet = form.Image1->Picture();
+  if (!sheet.IsDense()) static_cast<void>(sheet.Sparse().HasPoints());
 }
 
 }  // namespace corview

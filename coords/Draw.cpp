@@ -103,14 +103,13 @@ void PlotPoints(TextReader& file, Sheet& sheet, Colour colour, std::int32_t grid
 // Drawing on two threads. A second thread reads and parses the point lines, from the moment the
 // header is read, into blocks of pixel positions (byte offsets into the sheet's buffer); this
 // thread meanwhile makes the sheet, which for a large grid means the system clearing and us
-// whitening hundreds of megabytes, and then plots the blocks in the file's order. Plotting takes
-// about twice as long as parsing, so the parser also asks for each pixel as soon as the buffer
-// is there, and the pixel is on its way into the cache the two cores share by the time it is
-// plotted.
+// whitening hundreds of megabytes, and then plots the blocks in the file's order, fetching
+// ahead as the one-thread draw does. The parser only parses: when it also asked for each pixel
+// as soon as the buffer was there, its requests stalled it behind the misses, and the draw
+// took 1.7 times as long on 10000 x 10000 with 10 million points (bench/README.md).
 //
-// While the sheet is made the parser may run up to kSlots blocks ahead (32 MiB of positions,
-// within the 64 MiB that drawing may take beside the sheet); once it is made, kSteadySlots, so
-// that the pixels it asks for are still in the cache when they are plotted.
+// The parser may run up to kSlots blocks ahead (32 MiB of positions, within the 64 MiB that
+// drawing may take beside the sheet).
 class ParsedBlocks {
  public:
   static constexpr std::size_t kBlockPoints = 8192;
@@ -139,7 +138,6 @@ class ParsedBlocks {
   // Plots every parsed point onto `pixels`, the sheet's buffer, now the sheet is made, until
   // the parser is done; then throws what stopped the parser, if anything did.
   void Plot(std::uint8_t* pixels, Colour colour) {
-    pixels_.store(pixels, std::memory_order_release);
     for (std::uint64_t next = 0;; ++next) {
       // handed_ counts the blocks in steps of 2; its low bit says that no more will come.
       std::uint64_t handed = handed_.load(std::memory_order_acquire);
@@ -169,7 +167,6 @@ class ParsedBlocks {
 
  private:
   static constexpr std::size_t kSlots = 1024;
-  static constexpr std::size_t kSteadySlots = 16;
 
   static constexpr std::size_t kPositionBytes = kSlots * kBlockPoints * sizeof(std::uint32_t);
 
@@ -198,11 +195,7 @@ class ParsedBlocks {
         ReadPoint(file_, scratch, x, y);
         const std::size_t offset = offsets.Of(GridToSheet(x, y, height_));
         if (offset == PixelOffsets::kOutside) continue;
-        const auto position = static_cast<std::uint32_t>(offset);
-        if (std::uint8_t* const pixels = pixels_.load(std::memory_order_relaxed)) {
-          __builtin_prefetch(pixels + position, 0, 1);
-        }
-        block[count++] = position;
+        block[count++] = static_cast<std::uint32_t>(offset);
         if (count == kBlockPoints) {
           if (!HandOver(count)) return;
           block = Slot(handed_count_);
@@ -227,9 +220,7 @@ class ParsedBlocks {
     std::uint64_t plotted = plotted_.load(std::memory_order_acquire);
     for (;;) {
       if (stop_.load(std::memory_order_acquire)) return false;
-      const std::size_t ahead =
-          pixels_.load(std::memory_order_relaxed) == nullptr ? kSlots : kSteadySlots;
-      if (handed_count_ - plotted < ahead) return true;
+      if (handed_count_ - plotted < kSlots) return true;
       plotted_.wait(plotted, std::memory_order_acquire);
       plotted = plotted_.load(std::memory_order_acquire);
     }
@@ -245,7 +236,6 @@ class ParsedBlocks {
   // Apart, so that the two threads' writes do not share a cache line.
   alignas(64) std::atomic<std::uint64_t> handed_{0};
   alignas(64) std::atomic<std::uint64_t> plotted_{0};
-  alignas(64) std::atomic<std::uint8_t*> pixels_{nullptr};
   std::atomic<bool> stop_{false};
   std::thread parser_;
 };

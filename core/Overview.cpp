@@ -16,8 +16,12 @@ constexpr std::uint64_t kNone = UINT64_MAX;
 // Fewer bands than this are quicker on one thread than a thread is to start.
 constexpr std::int64_t kBandsForTwoThreads = 64;
 constexpr std::size_t kPointsForTwoThreads = std::size_t{1} << 20;
-// The part of a reduced image that a sheet of points is dealt out to at a time.
+// The part of a reduced image that a sheet of points is dealt out to at a time: at least this
+// many pixels, and as many as a quarter of its points where that is more (8 bytes a pixel
+// beside the sheet's 12 a point). An image in one round is made by the one pass over the points
+// on two threads; rounds each walk every column still holding points, on one.
 constexpr std::int64_t kRoundPixels = std::int64_t{1} << 20;
+constexpr std::int64_t kPointsPerRoundPixel = 4;
 std::uint64_t Key(std::int64_t column, std::int64_t row) {
   return static_cast<std::uint64_t>(row) << 32 | static_cast<std::uint64_t>(column);
 }
@@ -73,34 +77,81 @@ void FindFirstPoints(const Sheet& sheet, std::int64_t factor, std::int64_t first
   }
 }
 
-// The first point of every block of factor x factor pixels, straight from a sheet's points:
-// `keys` and `colours` hold blocks_wide blocks a row and come in as kNone and white. Each point
-// is read once, in the sheet's (column, row) order; within a column only the first point of
-// each block is compared, the rest skipped by their row alone, so the cost is one pass over
-// the points. On many points a second thread takes the right half of the columns, cut at a
+// n / d for n < 2^31 and 1 <= d <= 2^31 by a multiplication: m = ceil(2^(32+l) / d) with
+// 2^l >= d errs by less than n / 2^(32+l) < 1 / d, too little to reach the next multiple of d,
+// and n * m stays below 2^64. A division costs several times as much, once a point.
+class Divider {
+ public:
+  explicit Divider(std::uint32_t d) {
+    const int l = std::bit_width(d - 1);
+    shift_ = 32 + l;
+    multiplier_ = ((std::uint64_t{1} << shift_) + d - 1) / d;
+  }
+  std::uint32_t operator()(std::uint32_t n) const {
+    return static_cast<std::uint32_t>((n * multiplier_) >> shift_);
+  }
+
+ private:
+  std::uint64_t multiplier_;
+  int shift_;
+};
+
+// The first point of each block of an image so far, offered the points of each block's
+// columns from the left and each column's from the top, so that a point wins only with a
+// smaller row than the block's best: `rows` and `colours` (and `columns`, where given) come in
+// as kNoRow, white (anything) and get the first point's row, colour (column). A block's best
+// falls a few times (about the logarithm of the factor) and then stays, so where the blocks are
+// few against the points a branch on the comparison is almost always right and skips the
+// stores; where they are many, a point wins too often for that, and the comparison is made
+// without a branch.
+constexpr std::uint32_t kNoRow = UINT32_MAX;
+struct BlockBests {
+  std::uint32_t* rows;
+  Colour* colours;
+  std::uint32_t* columns;
+  bool few_wins;
+
+  static bool FewWins(std::uint64_t blocks, std::uint32_t factor, std::size_t points) {
+    return blocks * static_cast<std::uint64_t>(std::bit_width(factor) + 1) < points / 8;
+  }
+  void Offer(std::size_t at, std::uint32_t row, Colour colour, std::uint32_t column) const {
+    const std::uint32_t best = rows[at];
+    if (few_wins) {
+      if (row >= best) return;
+      rows[at] = row;
+      colours[at] = colour;
+      if (columns != nullptr) columns[at] = column;
+    } else {
+      const std::uint32_t wins = 0u - static_cast<std::uint32_t>(row < best);
+      rows[at] = best ^ ((row ^ best) & wins);
+      colours[at] ^= (colour ^ colours[at]) & wins;
+      if (columns != nullptr) columns[at] ^= (column ^ columns[at]) & wins;
+    }
+  }
+};
+
+// The first point of every block of factor x factor pixels, straight from a sheet's points,
+// into blocks_wide x blocks_high BlockBests. Each point is read once, in the sheet's (column,
+// row) order. On many points a second thread takes the right half of the columns, cut at a
 // block's edge so that the two never write the same block.
 void FirstPointsOfBlocks(std::span<const SparsePoint> points, std::int64_t factor,
-                         std::int64_t blocks_wide, std::uint64_t* keys, Colour* colours) {
+                         std::int64_t blocks_wide, std::int64_t blocks_high, std::uint32_t* rows,
+                         Colour* colours, std::uint32_t* columns = nullptr) {
   const auto divisor = static_cast<std::uint32_t>(factor);
+  const Divider divide(divisor);
   const auto width = static_cast<std::size_t>(blocks_wide);
+  const BlockBests bests{rows, colours, columns,
+                         BlockBests::FewWins(static_cast<std::uint64_t>(blocks_wide * blocks_high),
+                                             divisor, points.size())};
   const auto scan = [=](const SparsePoint* first, const SparsePoint* last) {
     std::uint32_t column = UINT32_MAX;
     std::size_t block_column = 0;
-    std::uint64_t block_end = 0;  // the row below the current block of this column
     for (const SparsePoint* p = first; p != last; ++p) {
-      if (p->column == column && p->row < block_end) continue;
       if (p->column != column) {
         column = p->column;
-        block_column = column / divisor;
+        block_column = divide(column);
       }
-      const std::uint32_t block_row = p->row / divisor;
-      block_end = (std::uint64_t{block_row} + 1) * divisor;
-      const std::size_t at = block_row * width + block_column;
-      const std::uint64_t key = Key(p->column, p->row);
-      if (key < keys[at]) {
-        keys[at] = key;
-        colours[at] = p->colour;
-      }
+      bests.Offer(divide(p->row) * width + block_column, p->row, p->colour, column);
     }
   };
   const SparsePoint* begin = points.data();
@@ -139,44 +190,48 @@ void ForEachReducedRow(const Sheet& sheet, std::int64_t factor, const ReducedRow
   if (!sheet.IsDense()) {
     // A search per band would cost every column each time: the points are dealt out to rounds
     // of bands in one walk instead, a round as many rows of the image as make about
-    // kRoundPixels. They come column by column, so the smallest key wins, and within a column
-    // only the first point of each block is compared.
-    const std::int64_t rows_per_round = std::clamp<std::int64_t>(kRoundPixels / width, 1, height);
-    keys.resize(static_cast<std::size_t>(rows_per_round * width), kNone);
-    colours.resize(keys.size(), kWhite);
+    // kRoundPixels or more. They come column by column, as BlockBests needs them.
+    const std::int64_t round_pixels = std::max<std::int64_t>(
+        kRoundPixels,
+        static_cast<std::int64_t>(sheet.Sparse().Points().size()) / kPointsPerRoundPixel);
+    const std::int64_t rows_per_round = std::clamp<std::int64_t>(round_pixels / width, 1, height);
     if (rows_per_round == height) {
       // One round: the whole image at once, on two threads where the points are many.
-      std::fill(keys.begin(), keys.end(), kNone);
-      std::fill(colours.begin(), colours.end(), kWhite);
-      FirstPointsOfBlocks(sheet.Sparse().Points(), factor, width, keys.data(), colours.data());
+      std::vector<std::uint32_t> rows(static_cast<std::size_t>(height * width), kNoRow);
+      colours.assign(rows.size(), kWhite);
+      FirstPointsOfBlocks(sheet.Sparse().Points(), factor, width, height, rows.data(),
+                          colours.data());
       for (std::int64_t y = 0; y < height; ++y) {
         visit(y, std::span<const Colour>(colours).subspan(static_cast<std::size_t>(y * width),
                                                           static_cast<std::size_t>(width)));
       }
       return;
     }
-    const auto divisor = static_cast<std::uint32_t>(factor);
-    ColumnCursors cursors(sheet.Sparse().Points());
+    std::vector<std::uint32_t> rows(static_cast<std::size_t>(rows_per_round * width));
+    colours.resize(rows.size());
+    const Divider divide(static_cast<std::uint32_t>(factor));
+    const std::span<const SparsePoint> points = sheet.Sparse().Points();
+    const BlockBests bests{rows.data(), colours.data(), nullptr,
+                           BlockBests::FewWins(static_cast<std::uint64_t>(height * width),
+                                               static_cast<std::uint32_t>(factor), points.size())};
+    ColumnCursors cursors(points);
     for (std::int64_t first = 0; first < height; first += rows_per_round) {
       const std::int64_t last = std::min(height, first + rows_per_round);
       const auto cells = static_cast<std::size_t>((last - first) * width);
-      std::fill_n(keys.begin(), cells, kNone);
+      std::fill_n(rows.begin(), cells, kNoRow);
       std::fill_n(colours.begin(), cells, kWhite);
       const auto end_row =
           static_cast<std::uint32_t>(std::min<std::int64_t>(sheet.Height(), last * factor));
+      const std::size_t first_cell = static_cast<std::size_t>(first) * width;
       std::uint32_t column = UINT32_MAX;
-      std::uint64_t block_end = 0;  // the row below the current block of this column
+      std::size_t block_column = 0;
       cursors.TakeAbove(end_row, [&](const SparsePoint& point) {
-        if (point.column == column && point.row < block_end) return;
-        column = point.column;
-        const std::uint32_t block_row = point.row / divisor;
-        block_end = (std::uint64_t{block_row} + 1) * divisor;
-        const std::size_t at =
-            static_cast<std::size_t>((block_row - first) * width) + point.column / divisor;
-        const std::uint64_t key = Key(point.column, point.row);
-        if (key >= keys[at]) return;
-        keys[at] = key;
-        colours[at] = point.colour;
+        if (point.column != column) {
+          column = point.column;
+          block_column = divide(column);
+        }
+        bests.Offer(divide(point.row) * width + block_column - first_cell, point.row, point.colour,
+                    column);
       });
       for (std::int64_t y = first; y < last; ++y) {
         visit(y,
@@ -244,8 +299,13 @@ void Overview::Build(const Sheet& sheet) {
   finest.colours.assign(cells, kWhite);
   const std::int64_t side = std::int64_t{1} << shift;
   if (!sheet.IsDense()) {
-    FirstPointsOfBlocks(sheet.Sparse().Points(), side, finest.width, finest.keys.data(),
-                        finest.colours.data());
+    std::vector<std::uint32_t> rows(cells, kNoRow);
+    std::vector<std::uint32_t> columns(cells);
+    FirstPointsOfBlocks(sheet.Sparse().Points(), side, finest.width, finest.height, rows.data(),
+                        finest.colours.data(), columns.data());
+    for (std::size_t at = 0; at < cells; ++at) {
+      if (rows[at] != kNoRow) finest.keys[at] = Key(columns[at], rows[at]);
+    }
     levels_.push_back(std::move(finest));
     BuildCoarserLevels();
     return;
@@ -316,8 +376,8 @@ std::vector<Colour> Overview::Reduce(const Sheet& sheet, std::int64_t factor) co
   if (!sheet.IsDense()) {
     // Read block by block, a sheet of points costs a search in every column each time: one
     // pass over its points costs less than that at every factor.
-    std::vector<std::uint64_t> keys(image.size(), kNone);
-    FirstPointsOfBlocks(sheet.Sparse().Points(), factor, width, keys.data(), image.data());
+    std::vector<std::uint32_t> rows(image.size(), kNoRow);
+    FirstPointsOfBlocks(sheet.Sparse().Points(), factor, width, height, rows.data(), image.data());
     return image;
   }
   const Level& finest = levels_.front();

@@ -30,8 +30,9 @@ std::int64_t FitFactor(std::int64_t width, std::int64_t height, std::int64_t max
 // The reduced image by `factor`, one row at a time from the top: visit(y, row) gets
 // ReducedSide(width, factor) colours that stay valid until the next call. On a dense sheet it
 // holds one row and scans each band of `factor` sheet rows only until every block of it has
-// found its first point; on a sheet of points it holds rows of about a million pixels in all
-// and reads each point once. Nothing on an empty sheet.
+// found its first point; on a sheet of points it holds rows of about a million pixels in all,
+// or of a quarter as many pixels as it holds points where that is more, and reads each point
+// once. Nothing on an empty sheet.
 using ReducedRowVisit = std::function<void(std::int64_t y, std::span<const Colour> row)>;
 void ForEachReducedRow(const Sheet& sheet, std::int64_t factor, const ReducedRowVisit& visit);
 

@@ -17,11 +17,16 @@ struct Point {
   int x, y;
 };
 constexpr Point kPoints[] = {{2, 1}, {1000, 600}, {1, 600}, {1000, 1}, {502, 301}, {250, 450}};
-const std::string kPlot = [] {
-  std::string text = "1000\r\n600\r\n";
-  for (const Point& p : kPoints) text += std::to_string(p.x) + "," + std::to_string(p.y) + "\r\n";
+// The plot on a grid `scale` times as wide and high, each point at `scale` times its column and
+// row: with scale 3 the sheet is large and empty enough to hold only its points.
+std::string Plot(int scale) {
+  std::string text = std::to_string(1000 * scale) + "\r\n" + std::to_string(600 * scale) + "\r\n";
+  for (const Point& p : kPoints) {
+    text += std::to_string((p.x - 1) * scale + 1) + "," + std::to_string(p.y * scale) + "\r\n";
+  }
   return text;
-}();
+}
+const std::string kPlot = Plot(1);
 
 struct SizeCase {
   const char* name;
@@ -86,6 +91,17 @@ class OverviewTests : public QObject {
     ShowsThePoints(overview, 3);
     overview.resize(c.window);
     ShowsThePoints(overview, c.factor);
+  }
+
+  // A sheet of points makes every image straight from its points, the first and each new size.
+  void showsASheetOfPointsAtEverySize() {
+    OverviewWindow& overview = Open();
+    window_.DrawFile(Plot(3));
+    QVERIFY(!window_.Form().Image1->Picture().IsDense());
+    for (const SizeCase& c : kSizes) {
+      overview.resize(c.window);
+      ShowsThePoints(overview, FitFactor(3000, 1800, c.window.width(), c.window.height()), 3);
+    }
   }
 
   // Noise removal changes the sheet: the single points are noise, and the overview loses them.
@@ -173,15 +189,15 @@ class OverviewTests : public QObject {
 
  private:
   // Each point at its block, and nothing else red.
-  static void ShowsThePoints(OverviewWindow& overview, std::int64_t factor) {
+  static void ShowsThePoints(OverviewWindow& overview, std::int64_t factor, int scale = 1) {
     const QImage shown = overview.grab().toImage();
     QCOMPARE(overview.Factor(), factor);
     const QRect image = overview.ImageRect();
-    QCOMPARE(image.size(), QSize(static_cast<int>(ReducedSide(1000, factor)),
-                                 static_cast<int>(ReducedSide(600, factor))));
+    QCOMPARE(image.size(), QSize(static_cast<int>(ReducedSide(1000 * scale, factor)),
+                                 static_cast<int>(ReducedSide(600 * scale, factor))));
     for (const Point& p : kPoints) {
-      const QPoint at = image.topLeft() + QPoint(static_cast<int>((p.x - 1) / factor),
-                                                 static_cast<int>((600 - p.y) / factor));
+      const QPoint at = image.topLeft() + QPoint(static_cast<int>((p.x - 1) * scale / factor),
+                                                 static_cast<int>((600 - p.y) * scale / factor));
       QCOMPARE(shown.pixelColor(at), QColor(Qt::red));
     }
     QCOMPARE(RedPixels(overview), static_cast<int>(std::size(kPoints)));

@@ -180,6 +180,95 @@ TEST(Overview, WideSheetOfPointsStreamsLikeADenseOne) {
   }
 }
 
+// Every way the index and the streamed image are made, against the plain model.
+void ExpectPlainReductions(const Sheet& sheet, const std::string& stage) {
+  Overview overview(64);
+  overview.Build(sheet);
+  for (const std::int64_t factor : {1, 2, 3, 7, 8, 13, 32, 50, 301}) {
+    const std::vector<Colour> expected = PlainReduction(sheet, factor);
+    ASSERT_EQ(overview.Reduce(sheet, factor), expected) << stage << ", factor " << factor;
+    ASSERT_EQ(StreamedReduction(sheet, factor), expected) << stage << ", factor " << factor;
+  }
+}
+
+// A sheet of points through what a session does to it: drawn, drawn over (summed colours, one
+// sum white again), cut smaller, grown, and thinned as noise removal does, in place.
+TEST(Overview, ASheetOfPointsFollowsEveryChange) {
+  std::mt19937 random(20261218);
+  Sheet sheet;
+  sheet.ForceForm(SheetForm::kSparse);
+  sheet.SetSize(300, 200);
+  std::uniform_int_distribution<std::int32_t> column(0, 299);
+  std::uniform_int_distribution<std::int32_t> row(0, 199);
+  for (int i = 0; i < 3000; ++i) sheet.AddPixel(column(random), row(random), 0x010203);
+  sheet.AddPixel(100, 0, 0x7FFFFF);
+  sheet.AddPixel(101, 0, 0x7FFFFF);
+  ExpectPlainReductions(sheet, "drawn");
+
+  for (int i = 0; i < 3000; ++i) sheet.AddPixel(column(random), row(random), 0x100000);
+  sheet.AddPixel(100, 0, 0x800000);  // sums to white: no longer a point
+  ASSERT_EQ(sheet.Pixel(100, 0), kWhite);
+  ExpectPlainReductions(sheet, "drawn over");
+
+  sheet.SetSize(211, 157);
+  ExpectPlainReductions(sheet, "cut");
+  sheet.SetSize(400, 180);
+  ExpectPlainReductions(sheet, "grown");
+
+  std::bernoulli_distribution drop(0.5);
+  for (SparsePoint& p : sheet.Sparse().Points()) {
+    if (drop(random)) p.colour = kWhite;
+  }
+  sheet.Sparse().DropWhite();
+  ExpectPlainReductions(sheet, "thinned");
+  ASSERT_FALSE(sheet.IsDense());
+}
+
+// The largest sheet a header names, with points at its far edges: positions and factors near
+// 2^31 are placed in their blocks exactly. The model: each point's block keeps the first.
+TEST(Overview, TheLargestSheetPlacesPointsInTheirBlocks) {
+  constexpr std::int32_t kSide = INT32_MAX;
+  const std::int32_t kPlaces[][2] = {{0, 0},
+                                     {kSide - 1, kSide - 1},
+                                     {kSide - 1, 0},
+                                     {0, kSide - 1},
+                                     {1073741823, 1073741824},
+                                     {1073741824, 1073741823},
+                                     {2147483, 4294966},
+                                     {2147482, 4294967},
+                                     {999999999, 1000000000},
+                                     {1000000000, 999999999}};
+  Sheet sheet;
+  sheet.SetSize(kSide, kSide, std::size(kPlaces));
+  ASSERT_FALSE(sheet.IsDense());
+  Colour colour = 1;
+  for (const auto& [c, r] : kPlaces) sheet.AddPixel(c, r, colour++);
+  for (const std::int64_t factor :
+       {std::int64_t{kSide}, std::int64_t{1073741824}, std::int64_t{1000000000},
+        std::int64_t{2147484}, std::int64_t{2147483}, std::int64_t{3000017}}) {
+    const std::int64_t side = ReducedSide(kSide, factor);
+    std::vector<Colour> expected(static_cast<std::size_t>(side * side), kWhite);
+    std::vector<std::int64_t> first(expected.size(), INT64_MAX);
+    colour = 1;
+    for (const auto& [c, r] : kPlaces) {
+      const auto at = static_cast<std::size_t>(r / factor * side + c / factor);
+      const std::int64_t key = std::int64_t{r} << 32 | c;
+      if (key < first[at]) {
+        first[at] = key;
+        expected[at] = colour;
+      }
+      ++colour;
+    }
+    ASSERT_EQ(StreamedReduction(sheet, factor), expected) << "factor " << factor;
+    // An index of one block of 2^31 pixels a side, and one of the usual size.
+    for (const std::int64_t cells : {std::int64_t{1}, Overview::kDefaultMaxCells}) {
+      Overview overview(cells);
+      overview.Build(sheet);
+      ASSERT_EQ(overview.Reduce(sheet, factor), expected) << "factor " << factor;
+    }
+  }
+}
+
 TEST(Overview, EmptySheetHasNoImage) {
   Sheet sheet;
   sheet.SetSize(0, 5);
