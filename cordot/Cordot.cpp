@@ -62,7 +62,6 @@ int RunCordot(const CordotOptions& options, std::ostream& err, bool show_progres
     };
 
     std::optional<WordIndex> b;
-    std::uint64_t b_length = 0;
     try {
       progress.Update("reading B", 0, 1);
       where = options.b_file;
@@ -70,7 +69,6 @@ int RunCordot(const CordotOptions& options, std::ostream& err, bool show_progres
       const Sequence sequence = ReadSequenceFile(options.b_file, options.b_record);
       CheckSide(sequence.Length(), plot.scale);
       if (sequence.Length() > kMaxIndexed) throw SequenceError("more than 4294967295 letters");
-      b_length = sequence.Length();
       progress.Update("indexing B", 0, 1);
       b.emplace(sequence, plot.word, plot.max_repeats);
     } catch (...) {
@@ -83,11 +81,9 @@ int RunCordot(const CordotOptions& options, std::ostream& err, bool show_progres
     const Sequence a = a_read.valid() ? a_read.get() : read_a();
 
     where = options.out_file;
-    TextWriter out(options.out_file);
-    out.WriteLine(std::to_string(ScaledLength(a.Length(), plot.scale)));
-    out.WriteLine(std::to_string(ScaledLength(b_length, plot.scale)));
+    AtomicFile out(options.out_file, kTextFileRaise);
     WriteDotPlot(a, *b, plot, out, progress);
-    out.Close();
+    out.Commit();
     progress.Clear();
     if (b->Repeats() != 0) {
       err << "cordot: " << b->Repeats() << (b->Repeats() == 1 ? " word occurs" : " words occur")

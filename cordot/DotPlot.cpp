@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "cordot/Decimal.h"
+#include "cordot/LargeMemory.h"
 #include "cordot/Words.h"
+#include "core/TextWriter.h"
 
 namespace corview {
 namespace {
@@ -134,6 +136,7 @@ std::uint64_t PlotPositions(const Sequence& a, const WordIndex& b, const DotPlot
       ranges[i] = b.Bounds(buckets[i], words[i]);
       b.PrefetchEntries(ranges[i]);
     }
+    for (std::size_t j = 0; j < lookup_count; ++j) b.PrefetchWords(ranges[lookups[j]]);
     for (std::size_t i = 0; i < count; ++i) {
       const std::uint64_t x = first + i;
       if (scale > 1 && x / scale != column) {
@@ -169,32 +172,53 @@ std::uint64_t PlotPositions(const Sequence& a, const WordIndex& b, const DotPlot
   return points;
 }
 
+// Gives room as TextWriter does, in a buffer written to the file whenever it is full.
+class FileBuffer {
+ public:
+  explicit FileBuffer(AtomicFile& out) : out_(out), text_(kBytes) {}
+  char* Room(std::size_t bytes) {
+    if (used_ + bytes > kBytes) Flush();
+    return text_.data() + used_;
+  }
+  void Advance(std::size_t bytes) { used_ += bytes; }
+  void Flush() {
+    out_.Write(text_.data(), used_);
+    used_ = 0;
+  }
+
+ private:
+  static constexpr std::size_t kBytes = TextWriter::kBufferBytes;
+  AtomicFile& out_;
+  LargeVector<char> text_;
+  std::size_t used_ = 0;
+};
+
 // A part of the text of one chunk, passed from the thread that makes it to the one that
-// writes it.
+// writes it to the file. A chunk's text mostly fits in one: every handover wakes a thread,
+// which costs more than the copies that smaller pieces would keep in the cache.
 struct Piece {
-  static constexpr std::size_t kBytes = std::size_t{1} << 18;
-  std::unique_ptr<char[]> text = std::make_unique_for_overwrite<char[]>(kBytes);
+  static constexpr std::size_t kBytes = std::size_t{1} << 20;
+  char* text;
   std::size_t bytes = 0;
   bool ends_chunk = false;
 };
-
-static_assert(Piece::kBytes <= TextWriter::kBufferBytes, "a piece goes into the writer whole");
 
 // Chunks go to the makers in turn: maker m makes the chunks m, m + kMakers, ... in order and
 // hands their pieces to the writer, which writes them chunk by chunk. Each maker has pieces of
 // its own, so that one that runs ahead waits for the writer, never for the other maker.
 constexpr std::size_t kMakers = 2;
-constexpr std::size_t kPiecesPerMaker = 4;
+constexpr std::size_t kPiecesPerMaker = 2;
 
 // Stops a maker when the writer has given up.
 struct Stopped {};
 
 class Handover {
  public:
-  Handover() {
+  Handover() : text_(kMakers * kPiecesPerMaker * Piece::kBytes) {
     for (std::size_t m = 0; m < kMakers; ++m) {
       for (std::size_t i = 0; i < kPiecesPerMaker; ++i) {
         pieces_.push_back(std::make_unique<Piece>());
+        pieces_.back()->text = text_.data() + (m * kPiecesPerMaker + i) * Piece::kBytes;
         empty_[m].push_back(pieces_.back().get());
       }
     }
@@ -254,6 +278,7 @@ class Handover {
  private:
   std::mutex mutex_;
   std::condition_variable changed_;
+  LargeVector<char> text_;  // of all pieces
   std::vector<std::unique_ptr<Piece>> pieces_;
   std::vector<Piece*> empty_[kMakers];
   std::deque<Piece*> full_[kMakers];
@@ -272,7 +297,7 @@ class PieceWriter {
       handover_.Hand(maker_, piece_);
       piece_ = handover_.Take(maker_);
     }
-    return piece_->text.get() + piece_->bytes;
+    return piece_->text + piece_->bytes;
   }
   void Advance(std::size_t bytes) { piece_->bytes += bytes; }
   void EndChunk() {
@@ -292,7 +317,10 @@ class PieceWriter {
 }  // namespace
 
 std::uint64_t WriteDotPlot(const Sequence& a, const WordIndex& b, const DotPlotOptions& options,
-                           TextWriter& out, Progress& progress) {
+                           AtomicFile& out, Progress& progress) {
+  const std::string header = std::to_string(ScaledLength(a.Length(), options.scale)) + "\r\n" +
+                             std::to_string(ScaledLength(b.Length(), options.scale)) + "\r\n";
+  out.Write(header.data(), header.size());
   // Chunks hold whole columns.
   const std::uint64_t scale = options.scale;
   const std::uint64_t chunk = std::max<std::uint64_t>(1, options.chunk_letters / scale) * scale;
@@ -301,11 +329,13 @@ std::uint64_t WriteDotPlot(const Sequence& a, const WordIndex& b, const DotPlotO
 
   const auto one_by_one = [&] {
     Scratch scratch;
+    FileBuffer text(out);
     std::uint64_t points = 0;
     for (std::uint64_t c = 0; c < chunks; ++c) {
-      points += PlotPositions(a, b, options, c * chunk, chunk_end(c), out, scratch);
+      points += PlotPositions(a, b, options, c * chunk, chunk_end(c), text, scratch);
       progress.Update("comparing", chunk_end(c), a.Length());
     }
+    text.Flush();
     return points;
   };
   if (chunks < 2 || std::thread::hardware_concurrency() < 2) return one_by_one();
@@ -345,10 +375,7 @@ std::uint64_t WriteDotPlot(const Sequence& a, const WordIndex& b, const DotPlotO
       const std::size_t maker = c % kMakers;
       for (bool ends = false; !ends;) {
         Piece* const piece = handover.Next(maker);
-        if (piece->bytes != 0) {
-          std::memcpy(out.Room(piece->bytes), piece->text.get(), piece->bytes);
-          out.Advance(piece->bytes);
-        }
+        if (piece->bytes != 0) out.Write(piece->text, piece->bytes);
         ends = piece->ends_chunk;
         handover.Return(maker, piece);
       }

@@ -5,7 +5,7 @@
 #include "cordot/Progress.h"
 #include "cordot/Sequence.h"
 #include "cordot/WordIndex.h"
-#include "core/TextWriter.h"
+#include "core/AtomicFile.h"
 
 namespace corview {
 
@@ -24,10 +24,11 @@ inline std::uint64_t ScaledLength(std::uint64_t length, std::uint32_t scale) {
   return length / scale + (length % scale != 0 ? 1 : 0);
 }
 
-// Writes the point lines of the dot plot of A (x) against B (y), indexed as `b`, column by
-// column from the left and within a column from the top (y descending), each pixel once:
-// the order in which the program saves a sheet. Returns the number of points.
+// Writes the coordinate file of the dot plot of A (x) against B (y), indexed as `b`: its
+// header, then its point lines column by column from the left and within a column from the
+// top (y descending), each pixel once: the order in which the program saves a sheet. The
+// caller finishes the file. Returns the number of points.
 std::uint64_t WriteDotPlot(const Sequence& a, const WordIndex& b, const DotPlotOptions& options,
-                           TextWriter& out, Progress& progress);
+                           AtomicFile& out, Progress& progress);
 
 }  // namespace corview

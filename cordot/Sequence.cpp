@@ -4,10 +4,13 @@
 #include <htslib/hts_log.h>
 #include <htslib/kseq.h>
 
-#include <array>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <memory>
 
+#include "core/Os.h"
 #include "core/WindowsErrors.h"
 
 namespace corview {
@@ -42,16 +45,33 @@ KSEQ_INIT(corview::Source*, corview::ReadSource)
 namespace corview {
 namespace {
 
-constexpr std::array<std::uint8_t, 256> MakeCodes() {
-  std::array<std::uint8_t, 256> codes{};
-  codes.fill(kNoBase);
-  codes['A'] = codes['a'] = 0;
-  codes['C'] = codes['c'] = 1;
-  codes['G'] = codes['g'] = 2;
-  codes['T'] = codes['t'] = 3;
-  return codes;
+// The codes of letters, without a table so that a record's letters are translated 16 at an
+// instruction: A, C, G and T (either case) differ in their bits 1 and 2 so that (bits 1) xor
+// (bits 2) makes 0, 1, 2 and 3 of them.
+using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+
+inline Bytes16 CodesOf(Bytes16 letters) {
+  const Bytes16 upper = letters & 0xDF;
+  const auto base = (upper == 'A') | (upper == 'C') | (upper == 'G') | (upper == 'T');
+  const Bytes16 code = ((letters >> 1) ^ (letters >> 2)) & 3;
+  return base ? code : kNoBase;
 }
-constexpr std::array<std::uint8_t, 256> kCodes = MakeCodes();
+
+void Translate(const std::uint8_t* in, std::size_t count, std::uint8_t* out) {
+  std::size_t i = 0;
+  Bytes16 letters;
+  for (; i + 16 <= count; i += 16) {
+    std::memcpy(&letters, in + i, 16);
+    const Bytes16 codes = CodesOf(letters);
+    std::memcpy(out + i, &codes, 16);
+  }
+  if (i < count) {
+    letters = Bytes16{};
+    std::memcpy(&letters, in + i, count - i);
+    const Bytes16 codes = CodesOf(letters);
+    std::memcpy(out + i, &codes, count - i);
+  }
+}
 
 [[noreturn]] void Fail(const std::string& why) { throw SequenceError(why); }
 
@@ -85,8 +105,31 @@ void Append(Sequence& sequence, const kstring_t& letters) {
   const std::size_t old_size = sequence.codes.size();
   sequence.codes.resize(old_size + letters.l);
   std::uint8_t* out = sequence.codes.data() + old_size;
-  const auto* in = reinterpret_cast<const unsigned char*>(letters.s);
-  for (std::size_t i = 0; i < letters.l; ++i) out[i] = kCodes[in[i]];
+  const auto* in = reinterpret_cast<const std::uint8_t*>(letters.s);
+  Translate(in, letters.l, out);
+}
+
+// The parser grows its buffer of a record's letters as they come, on fresh pages of the heap,
+// whose first touches cost more than parsing the letters. A plain file's size bounds its
+// records: the buffer is made that large at once, on huge pages. Should the file have grown
+// meanwhile, the parser still grows the buffer as usual.
+void ReserveLetters(kseq_t& seq, const BGZF& file, const std::string& file_name) {
+  constexpr std::uint64_t kWorthIt = std::uint64_t{4} << 20;
+  os::FileStatus status;
+  if (file.is_compressed || os::StatusOf(file_name, status) != 0 ||
+      status.kind != os::FileKind::kRegular || status.size < kWorthIt ||
+      status.size >= std::numeric_limits<std::size_t>::max() / 2) {
+    return;
+  }
+  // Whole huge pages (MappedSize rounds to them), which the parser may free or grow as any
+  // memory of the heap.
+  const std::size_t huge_page = os::MappedSize(1);
+  const std::size_t bytes = os::MappedSize(static_cast<std::size_t>(status.size) + 2);
+  auto* letters = static_cast<char*>(std::aligned_alloc(huge_page, bytes));
+  if (letters == nullptr) return;
+  os::AdviseHugePages(letters, bytes);
+  seq.seq.s = letters;
+  seq.seq.m = bytes;
 }
 
 }  // namespace
@@ -100,6 +143,7 @@ Sequence ReadSequenceFile(const std::string& file_name, const std::optional<std:
   Source source{file.get(), false};
   const std::unique_ptr<kseq_t, DestroyKseq> seq(kseq_init(&source));
   if (seq == nullptr) throw std::bad_alloc();
+  ReserveLetters(*seq, *file, file_name);
 
   Sequence sequence;
   bool found = false;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cordot/LargeMemory.h"
 #include "core/Errors.h"
 
 namespace corview {
@@ -22,7 +23,7 @@ constexpr std::uint8_t kNoBase = 4;
 // A sequence as the dot plot sees it: the records of a file one after the other, one code per
 // letter, with the places where records begin (no word spans two records).
 struct Sequence {
-  std::vector<std::uint8_t> codes;
+  LargeVector<std::uint8_t> codes;
   std::vector<std::uint64_t> record_starts;  // ascending; the first record starts at 0
 
   std::uint64_t Length() const { return codes.size(); }

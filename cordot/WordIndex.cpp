@@ -21,34 +21,29 @@ constexpr int kBucketBitsBelow = 3;
 // A part of the index, built in the cache, holds 2^kBucketBitsInPart buckets at most.
 constexpr int kBucketBitsInPart = 12;
 
-// The first bits of the keys by which the entries of a bucket are spread before it is sorted.
-constexpr int kFineBits = 2;
+// A position and its word, while a part of the index is put in order.
+struct Item {
+  std::uint64_t word;
+  std::uint32_t position;
+  std::uint32_t index;  // in the part as it came
+};
 
-// SortBucket and CountWords for words of up to 16 letters, whose key is the word itself.
-std::uint64_t SortAndCountShort(WordIndex::Entry* first, WordIndex::Entry* last,
-                                std::uint64_t max_repeats, std::vector<std::uint64_t>& unique) {
-  using Entry = WordIndex::Entry;
-  const auto by_key = [](const Entry& a, const Entry& b) { return a.key < b.key; };
+// Sorts by word, then position: a bucket holds all positions of each of its words.
+void SortBucket(Item* first, Item* last) {
+  const auto less = [](const Item& a, const Item& b) {
+    return a.word < b.word || (a.word == b.word && a.position < b.position);
+  };
+  // Most buckets hold a handful of words; only a repeat makes a long one.
   if (last - first > 32) {
-    std::stable_sort(first, last, by_key);
-  } else {
-    for (Entry* next = first + 1; next < last; ++next) {
-      const Entry entry = *next;
-      Entry* at = next;
-      for (; at > first && entry.key < at[-1].key; --at) *at = at[-1];
-      *at = entry;
-    }
+    std::sort(first, last, less);
+    return;
   }
-  std::uint64_t repeats = 0;
-  while (first != last) {
-    Entry* end = first + 1;
-    while (end != last && end->key == first->key) ++end;
-    const auto times = static_cast<std::uint64_t>(end - first);
-    if (times == 1) unique[first->position / 64] |= std::uint64_t{1} << (first->position % 64);
-    if (max_repeats != 0 && times > max_repeats) ++repeats;
-    first = end;
+  for (Item* next = first + 1; next < last; ++next) {
+    const Item item = *next;
+    Item* at = next;
+    for (; at > first && less(item, at[-1]); --at) *at = at[-1];
+    *at = item;
   }
-  return repeats;
 }
 
 // Calls visit(positions, words, count) for the words that start in [from, to) of `sequence`,
@@ -110,18 +105,24 @@ void InTwo(Work&& work, bool large) {
 }  // namespace
 
 WordIndex::WordIndex(const Sequence& sequence, int word, std::uint64_t max_repeats)
-    : word_(word), length_(sequence.Length()), unique_(sequence.Length() / 64 + 1, 0) {
-  // Two bits a letter; one word more so that a word can always be read from two.
-  // Letters that are no base are kept as A (kNoBase & 3): no word holds them.
+    : word_(word), length_(sequence.Length()) {
+  unique_.assign(sequence.Length() / 64 + 1, 0);
+  // Two bits a letter; one word more so that a word can always be read from two. Letters
+  // that are no base are kept as A (kNoBase & 3): no word holds them. Whole words of letters
+  // are packed by the threads that count the words, each over its half; the rest here.
   static_assert((kNoBase & 3) == 0);
-  letters_.assign(sequence.Length() / 32 + 2, 0);
   const std::uint8_t* const codes = sequence.codes.data();
   const std::uint64_t whole = sequence.Length() / 32;
-  for (std::uint64_t w = 0; w < whole; ++w) {
-    std::uint64_t bits = 0;
-    for (std::uint64_t i = 32 * w; i < 32 * w + 32; ++i) bits = bits << 2 | (codes[i] & 3u);
-    letters_[w] = bits;
-  }
+  letters_.resize(whole + 2);
+  const auto pack = [&](std::uint64_t first, std::uint64_t last) {
+    for (std::uint64_t w = first; w < last; ++w) {
+      std::uint64_t bits = 0;
+      for (std::uint64_t i = 32 * w; i < 32 * w + 32; ++i) bits = bits << 2 | (codes[i] & 3u);
+      letters_[w] = bits;
+    }
+  };
+  letters_[whole] = 0;
+  letters_[whole + 1] = 0;
   for (std::uint64_t p = 32 * whole; p < sequence.Length(); ++p) {
     letters_[p / 32] |= std::uint64_t{codes[p] & 3u} << (62 - 2 * (p % 32));
   }
@@ -149,7 +150,8 @@ WordIndex::WordIndex(const Sequence& sequence, int word, std::uint64_t max_repea
   const int part_bits = std::clamp(bits - kBucketBitsInPart, 1, 11);
   const int sub_bits = bits - part_bits;
   const std::size_t part_count = std::size_t{1} << part_bits;
-  const std::uint64_t middle = sequence.Length() / 2;
+  // On a word of the letters, which each half packs.
+  const std::uint64_t middle = sequence.Length() / 64 * 32;
   const auto positions_of = [&](int half, std::uint64_t& from, std::uint64_t& to) {
     from = half == 0 ? 0 : middle;
     to = half == 0 ? middle : sequence.Length();
@@ -160,6 +162,7 @@ WordIndex::WordIndex(const Sequence& sequence, int word, std::uint64_t max_repea
     counts_of_half.assign(part_count, 0);
     std::uint64_t from, to;
     positions_of(half, from, to);
+    pack(from / 32, to / 32);
     ForEachWordBlock(sequence, word, from, to,
                      [&](const std::uint32_t*, const std::uint64_t* words, std::size_t n) {
                        for (std::size_t i = 0; i < n; ++i) {
@@ -181,133 +184,139 @@ WordIndex::WordIndex(const Sequence& sequence, int word, std::uint64_t max_repea
     total += second_half;
   }
   part_starts[part_count] = total;
-  // Every entry is written below: the memory need not be cleared first.
-  entries_ = std::make_unique_for_overwrite<Entry[]>(total);
+  // Every entry is written below.
+  entries_.resize(total);
   const auto fill = [&](int half) {
     std::uint32_t* const next = counts[half].data();
-    Entry* const entries = entries_.get();
+    Entry* const entries = entries_.data();
     std::uint64_t from, to;
     positions_of(half, from, to);
     ForEachWordBlock(
         sequence, word, from, to,
         [&](const std::uint32_t* positions, const std::uint64_t* words, std::size_t n) {
           for (std::size_t i = 0; i < n; ++i) {
-            entries[next[Bucket(words[i]) >> sub_bits]++] = {Key(words[i]), positions[i]};
+            entries[next[Bucket(words[i]) >> sub_bits]++] = {positions[i]};
           }
         });
   };
   InTwo(fill, large);
   counts[0] = {};
   counts[1] = {};
+  std::uint32_t largest_part = 0;
+  for (std::size_t p = 0; p < part_count; ++p) {
+    largest_part = std::max(largest_part, part_starts[p + 1] - part_starts[p]);
+  }
 
-  // Each half of the parts is spread into its buckets, which are sorted and their words
-  // counted while they are in the cache. The second half marks its single words in a bit set
-  // of its own, merged afterwards: an atomic update of the shared one would cost more than all
-  // the rest of the marking.
-  heads_.assign(bucket_count + 1, Head{0, 0});
-  heads_[bucket_count].first = total;
+  // Each half of the parts is put in order bucket by bucket, with the words read back from the
+  // letters, and its words counted while they are in the cache. The second half marks its
+  // single words in a bit set of its own, merged afterwards: an atomic update of the shared one
+  // would cost more than all the rest of the marking.
+  // Every head is set below, by the half whose part holds it.
+  heads_.resize(bucket_count + 1);
+  heads_[bucket_count] = {total, 0};
   std::uint64_t repeats[2] = {0, 0};
-  std::vector<std::uint64_t> other_unique;
+  LargeVector<std::uint64_t> other_unique;
   const std::uint64_t sub_mask = (std::uint64_t{1} << sub_bits) - 1;
-  const int key_bits = std::min(2 * word, 32);
-  const int fine_bits = std::min(kFineBits, key_bits);
-  const int fine_shift = key_bits - fine_bits;
-  const auto spread = [&](int half) {
-    std::vector<std::uint64_t>* unique = &unique_;
+  const auto order = [&](int half) {
+    LargeVector<std::uint64_t>* unique = &unique_;
     if (half == 1) {
       other_unique.assign(unique_.size(), 0);
       unique = &other_unique;
     }
-    std::vector<Entry> scratch;
-    // Within a bucket the entries are spread by the first bits of their keys as well, which
-    // leaves the sort of a bucket little to do.
-    std::vector<std::uint32_t> next(std::size_t{1} << (sub_bits + fine_bits));
+    std::vector<std::uint64_t> words(largest_part);
+    std::vector<std::uint32_t> positions(largest_part);
+    std::vector<std::uint8_t> single(largest_part);
+    std::vector<Item> items(largest_part);
+    std::vector<std::uint32_t> next(std::size_t{1} << sub_bits);
+    // Per bucket of the part: a bit for each of its words by more bits of their hash, and
+    // whether any two of them met on one, so that only those buckets are looked at for a word
+    // that occurs twice.
+    std::vector<std::uint64_t> seen(next.size());
+    std::vector<std::uint8_t> met(next.size());
+    const auto bucket_in_part = [&](std::uint64_t w) {
+      return static_cast<std::size_t>((Hash(w) >> shift_) & sub_mask);
+    };
     const std::size_t first = half == 0 ? 0 : part_count / 2;
     const std::size_t last = half == 0 ? part_count / 2 : part_count;
     for (std::size_t p = first; p < last; ++p) {
-      Entry* const from = entries_.get() + part_starts[p];
+      Entry* const part = entries_.data() + part_starts[p];
       const std::size_t size = part_starts[p + 1] - part_starts[p];
-      scratch.assign(from, from + size);
-      // Past 16 letters the key is not the word, whose hash it is.
-      const auto hash_of = [&](const Entry& e) {
-        return Hash(word <= 16 ? e.key : WordAt(e.position));
-      };
-      const auto group = [&](std::uint64_t hash, const Entry& e) {
-        return static_cast<std::size_t>(((hash >> shift_) & sub_mask) << fine_bits |
-                                        e.key >> fine_shift);
-      };
       std::fill(next.begin(), next.end(), 0);
-      for (const Entry& e : scratch) ++next[group(hash_of(e), e)];
-      std::uint32_t at = part_starts[p];
-      const std::size_t fine_count = std::size_t{1} << fine_bits;
-      for (std::size_t b = 0; b < (std::size_t{1} << sub_bits); ++b) {
-        heads_[(p << sub_bits) + b].first = at;
-        for (std::size_t g = b * fine_count; g < (b + 1) * fine_count; ++g) {
-          const std::uint32_t size_of_group = next[g];
-          next[g] = at - part_starts[p];
-          at += size_of_group;
-        }
+      std::fill(seen.begin(), seen.end(), 0);
+      std::fill(met.begin(), met.end(), 0);
+      for (std::size_t i = 0; i < size; ++i) {
+        positions[i] = part[i].position;
+        words[i] = WordAt(positions[i]);
+        ++next[bucket_in_part(words[i])];
       }
+      std::uint32_t at = 0;
       Head* const heads = heads_.data() + (p << sub_bits);
-      for (const Entry& e : scratch) {
-        const std::uint64_t hash = hash_of(e);
-        const std::size_t g = group(hash, e);
-        from[next[g]++] = e;
-        heads[g >> fine_bits].words |= WordBit(hash);
+      for (std::size_t b = 0; b < next.size(); ++b) {
+        heads[b] = {part_starts[p] + at, 0};
+        const std::uint32_t size_of_bucket = next[b];
+        next[b] = at;
+        at += size_of_bucket;
       }
-      // The next part's first bound may not be set yet: the other thread sets it.
-      const std::size_t last_bucket = ((p + 1) << sub_bits) - 1;
-      for (std::size_t b = p << sub_bits; b <= last_bucket; ++b) {
-        Entry* const bucket_first = entries_.get() + heads_[b].first;
-        Entry* const bucket_last =
-            entries_.get() + (b == last_bucket ? part_starts[p + 1] : heads_[b + 1].first);
-        if (word <= 16) {
-          repeats[half] += SortAndCountShort(bucket_first, bucket_last, max_repeats, *unique);
-        } else {
-          if (bucket_last - bucket_first > 1) SortBucket(bucket_first, bucket_last);
-          repeats[half] += CountWords(bucket_first, bucket_last, max_repeats, *unique);
+      // The positions of a part ascend, and so do they in each bucket.
+      for (std::size_t i = 0; i < size; ++i) {
+        const std::uint64_t w = words[i];
+        const std::size_t b = bucket_in_part(w);
+        items[next[b]++] = {w, positions[i], static_cast<std::uint32_t>(i)};
+        const std::uint64_t hash = Hash(w);
+        heads[b].words |= WordBit(hash);
+        const std::uint64_t bit = std::uint64_t{1} << ((hash >> (shift_ - 11)) & 63);
+        if ((seen[b] & bit) != 0) met[b] = 1;
+        seen[b] |= bit;
+      }
+      // Each bucket now ends where the next one starts. A short bucket need only keep the
+      // positions of each word together, which it does as placed when its words all differ,
+      // as they mostly do; sorting it would cost more than the rest of its way here.
+      std::uint32_t bucket_first = 0;
+      for (std::size_t b = 0; b < next.size(); ++b) {
+        Item* const first_item = items.data() + bucket_first;
+        Item* const last_item = items.data() + next[b];
+        bucket_first = next[b];
+        if (last_item - first_item > kLongBucket) {
+          SortBucket(first_item, last_item);
+          continue;
+        }
+        if (met[b] == 0) continue;
+        bool repeated = false;
+        for (const Item* x = first_item; x < last_item; ++x) {
+          for (const Item* y = x + 1; y < last_item; ++y) repeated |= x->word == y->word;
+        }
+        if (repeated) SortBucket(first_item, last_item);
+      }
+      for (std::size_t i = 0; i < size;) {
+        std::size_t end = i + 1;
+        while (end != size && items[end].word == items[i].word) ++end;
+        const std::uint64_t times = end - i;
+        if (max_repeats != 0 && times > max_repeats) ++repeats[half];
+        for (; i < end; ++i) {
+          part[i].position = items[i].position;
+          single[items[i].index] = times == 1 ? 1 : 0;
         }
       }
+      // The single words are marked in the order of their positions, which ascend through the
+      // part: the bit set is then walked forwards, a word of it at a time, instead of being
+      // changed in random places.
+      std::uint64_t marks = 0;
+      std::size_t marks_at = size != 0 ? positions[0] / 64 : 0;
+      for (std::size_t i = 0; i < size; ++i) {
+        const std::size_t word_of_set = positions[i] / 64;
+        if (word_of_set != marks_at) {
+          (*unique)[marks_at] |= marks;
+          marks = 0;
+          marks_at = word_of_set;
+        }
+        marks |= std::uint64_t{single[i]} << (positions[i] % 64);
+      }
+      if (size != 0) (*unique)[marks_at] |= marks;
     }
   };
-  InTwo(spread, large);
+  InTwo(order, large);
   for (std::size_t i = 0; i < other_unique.size(); ++i) unique_[i] |= other_unique[i];
   repeats_ = repeats[0] + repeats[1];
-}
-
-bool WordIndex::Less(const Entry& a, const Entry& b) const {
-  if (a.key != b.key) return a.key < b.key;
-  // Up to 16 letters the key is the word.
-  return word_ > 16 && WordAt(a.position) < WordAt(b.position);
-}
-
-void WordIndex::SortBucket(Entry* first, Entry* last) const {
-  // Stable, so that the positions of one word stay ascending; small buckets by insertion.
-  if (last - first <= 32) {
-    for (Entry* next = first + 1; next < last; ++next) {
-      const Entry entry = *next;
-      Entry* at = next;
-      for (; at > first && Less(entry, at[-1]); --at) *at = at[-1];
-      *at = entry;
-    }
-    return;
-  }
-  std::stable_sort(first, last, [this](const Entry& a, const Entry& b) { return Less(a, b); });
-}
-
-std::uint64_t WordIndex::CountWords(const Entry* first, const Entry* last,
-                                    std::uint64_t max_repeats,
-                                    std::vector<std::uint64_t>& unique) const {
-  std::uint64_t repeats = 0;
-  while (first != last) {
-    const Entry* end = first + 1;
-    while (end != last && !Less(*first, *end)) ++end;
-    const auto times = static_cast<std::uint64_t>(end - first);
-    if (times == 1) unique[first->position / 64] |= std::uint64_t{1} << (first->position % 64);
-    if (max_repeats != 0 && times > max_repeats) ++repeats;
-    first = end;
-  }
-  return repeats;
 }
 
 }  // namespace corview

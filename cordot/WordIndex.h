@@ -7,19 +7,19 @@
 #include <span>
 #include <vector>
 
+#include "cordot/LargeMemory.h"
 #include "cordot/Sequence.h"
 
 namespace corview {
 
 // Where each word of a sequence occurs. The sequence is kept at two bits a letter. Its words'
-// positions lie in one array, grouped in buckets by a hash of the word, each position beside a
-// 32-bit key of its word (the word itself up to 16 letters, its last 16 letters beyond); within
-// a bucket they are sorted by key, then word, then position, so that all positions of one word
-// lie side by side in ascending order. About 10 bytes a letter of the sequence in all.
+// positions lie in one array, grouped in buckets by a hash of the word; within a bucket all
+// positions of one word lie side by side in ascending order, and a long bucket is sorted by
+// word so that it can be searched by halves. The words themselves are read back from the letters
+// where they are needed. About 6 bytes a letter of the sequence in all.
 class WordIndex {
  public:
   struct Entry {
-    std::uint32_t key;
     std::uint32_t position;  // from 0
   };
 
@@ -50,6 +50,13 @@ class WordIndex {
   void PrefetchEntries(Range range) const {
     if (range.first != range.last) __builtin_prefetch(&entries_[range.first]);
   }
+  // The words of a bucket are read back from the letters, which lie anywhere in them.
+  void PrefetchWords(Range range) const {
+    const std::uint32_t last = std::min(range.last, range.first + kPrefetchedWords);
+    for (std::uint32_t e = range.first; e < last; ++e) {
+      __builtin_prefetch(&letters_[entries_[e].position / 32]);
+    }
+  }
   std::span<const Entry> FindIn(Range range, std::uint64_t word) const;
 
   // Whether `word` occurs at `position` and nowhere else: then Find(word) would give just that
@@ -59,27 +66,28 @@ class WordIndex {
            WordAt(static_cast<std::uint32_t>(position)) == word;
   }
 
+  // The letters of the sequence.
+  std::uint64_t Length() const { return length_; }
+
   // How many different words occur more than `max_repeats` times.
   std::uint64_t Repeats() const { return repeats_; }
 
  private:
-  static std::uint32_t Key(std::uint64_t word) { return static_cast<std::uint32_t>(word); }
+  // Buckets longer than this are sorted by word.
+  static constexpr std::ptrdiff_t kLongBucket = 16;
+  // A bucket holds 4 to 8 words as a rule.
+  static constexpr std::uint32_t kPrefetchedWords = 8;
+
   static std::uint64_t Hash(std::uint64_t word) { return word * 0x9E3779B97F4A7C15u; }
   // One of 32 bits, by the hash's bits below the bucket number.
   std::uint32_t WordBit(std::uint64_t hash) const {
     return std::uint32_t{1} << ((hash >> (shift_ - 5)) & 31);
   }
   std::uint64_t WordAt(std::uint32_t position) const;
-  bool Less(const Entry& a, const Entry& b) const;
-  void SortBucket(Entry* first, Entry* last) const;
-  // Marks the words found once in `unique` and returns how many are found more than
-  // max_repeats times.
-  std::uint64_t CountWords(const Entry* first, const Entry* last, std::uint64_t max_repeats,
-                           std::vector<std::uint64_t>& unique) const;
 
   int word_;
   int shift_;                           // 64 - the bits of a bucket number
-  std::vector<std::uint64_t> letters_;  // 32 a word, the first in the highest bits
+  LargeVector<std::uint64_t> letters_;  // 32 a word, the first in the highest bits
   // Per bucket (and one past the last): where its entries start, and the WordBit of each of
   // its words. Most words looked up and not found (near a difference between the sequences)
   // are then ruled out by the head, in the cache line already fetched, and their entries are
@@ -88,10 +96,10 @@ class WordIndex {
     std::uint32_t first;
     std::uint32_t words;
   };
-  std::vector<Head> heads_;
-  std::unique_ptr<Entry[]> entries_;
+  LargeVector<Head> heads_;
+  LargeVector<Entry> entries_;
   std::uint64_t length_;               // of the sequence
-  std::vector<std::uint64_t> unique_;  // a bit per position: a word found there only
+  LargeVector<std::uint64_t> unique_;  // a bit per position: a word found there only
   std::uint64_t repeats_ = 0;
 };
 
@@ -104,22 +112,17 @@ inline std::uint64_t WordIndex::WordAt(std::uint32_t position) const {
 }
 
 inline std::span<const WordIndex::Entry> WordIndex::FindIn(Range range, std::uint64_t word) const {
-  const Entry* first = entries_.get() + range.first;
-  const Entry* last = entries_.get() + range.last;
-  const std::uint32_t key = Key(word);
-  const auto before = [&](const Entry& e) {
-    return e.key < key || (e.key == key && word_ > 16 && WordAt(e.position) < word);
-  };
-  const auto same = [&](const Entry& e) {
-    return e.key == key && (word_ <= 16 || WordAt(e.position) == word);
-  };
+  const Entry* first = entries_.data() + range.first;
+  const Entry* last = entries_.data() + range.last;
+  const auto same = [&](const Entry& e) { return WordAt(e.position) == word; };
   // Buckets hold a handful of words as a rule; a long one (a repeat) is searched by halves.
-  if (last - first > 16) {
-    first = std::partition_point(first, last, before);
+  if (last - first > kLongBucket) {
+    first = std::partition_point(first, last,
+                                 [&](const Entry& e) { return WordAt(e.position) < word; });
     last = std::partition_point(first, last, same);
     return {first, last};
   }
-  while (first != last && before(*first)) ++first;
+  while (first != last && !same(*first)) ++first;
   const Entry* end = first;
   while (end != last && same(*end)) ++end;
   return {first, end};

@@ -50,6 +50,13 @@ void* RemapMemory(void* memory, std::size_t old_mapped, std::size_t new_bytes) {
   return p;
 }
 
+void AdviseHugePages(void* memory, std::size_t bytes) {
+  const auto start = reinterpret_cast<std::uintptr_t>(memory);
+  const std::uintptr_t first = (start + kHugePage - 1) / kHugePage * kHugePage;
+  const std::uintptr_t last = (start + bytes) / kHugePage * kHugePage;
+  if (first < last) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
 void UnmapMemory(void* memory, std::size_t mapped) {
   if (memory != nullptr) munmap(memory, mapped);
 }

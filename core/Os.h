@@ -20,6 +20,10 @@ void* MapMemory(std::size_t bytes);
 // the memory cannot be had. Sizes as returned by MappedSize.
 void* RemapMemory(void* memory, std::size_t old_mapped, std::size_t new_bytes);
 void UnmapMemory(void* memory, std::size_t mapped);
+// Asks for huge pages under the whole ones inside [memory, memory + bytes) of memory from
+// the heap, so that a large buffer that a library allocates costs as little to touch first as
+// a mapping of our own; only a hint.
+void AdviseHugePages(void* memory, std::size_t bytes);
 // Gives the whole pages inside [memory, memory + bytes) of such a mapping back to the system;
 // they read as zeros afterwards.
 void DiscardMemory(void* memory, std::size_t bytes);

@@ -192,13 +192,11 @@ std::string PlotInChunks(const std::string& a_file, const std::string& b_file,
   const Sequence a = ReadSequenceFile(a_file, std::nullopt);
   const Sequence b = ReadSequenceFile(b_file, std::nullopt);
   const WordIndex index(b, options.word, options.max_repeats);
-  TextWriter writer(out);
-  writer.WriteLine(std::to_string(ScaledLength(a.Length(), options.scale)));
-  writer.WriteLine(std::to_string(ScaledLength(b.Length(), options.scale)));
+  AtomicFile file(out, kTextFileRaise);
   std::ostringstream err;
   Progress progress(err, false);
-  WriteDotPlot(a, index, options, writer, progress);
-  writer.Close();
+  WriteDotPlot(a, index, options, file, progress);
+  file.Commit();
   return ReadFile(out);
 }
 
