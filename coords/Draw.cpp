@@ -105,8 +105,10 @@ void PlotPoints(TextReader& file, Sheet& sheet, Colour colour, std::int32_t grid
 // thread meanwhile makes the sheet, which for a large grid means the system clearing and us
 // whitening hundreds of megabytes, and then plots the blocks in the file's order, fetching
 // ahead as the one-thread draw does. The parser only parses: when it also asked for each pixel
-// as soon as the buffer was there, its requests stalled it behind the misses, and the draw
-// took 1.7 times as long on 10000 x 10000 with 10 million points (bench/README.md).
+// as soon as the buffer was there, its requests stalled it behind the misses, and the draw of
+// 10000 x 10000 with 10 million points took 1.6 to 2.6 times as long (bench/README.md). Nor
+// did it pay to let the parser plot the points of its own share of the rows beside: 1.3 times
+// as long as this on a quiet machine.
 //
 // The parser may run up to kSlots blocks ahead (32 MiB of positions, within the 64 MiB that
 // drawing may take beside the sheet).
