@@ -69,10 +69,9 @@ void Draw(TForm1& form) {
   const WaitCursor busy;
   DrawCoordFile(source, form.Image1->Picture(), form.ColorDialog1->Color(), view);
   Drawn = true;
-  // A sheet of points sorts what was drawn in at its first read, the view's paint right after
-  // this: here the wait cursor still shows while it does. (A dense sheet has nothing to sort.)
-  const Sheet& sheet = form.Image1->Picture();
-  if (!sheet.IsDense()) static_cast<void>(sheet.Sparse().HasPoints());
+  // Otherwise the view's paint right after this would take what was drawn in, without the wait
+  // cursor.
+  form.Image1->Picture().Settle();
 }
 
 }  // namespace corview

@@ -65,6 +65,23 @@ struct PixelOffsets {
   }
 };
 
+// Reads the point lines to the file's end, by the file's rules, and hands take(offset) the
+// pixel offset of each point inside the sheet; stops where take returns false. The first point
+// line is read before the end is asked for, so even a file that ends with its header has one
+// (empty) point line. The height text converted fine before, so it is not converted again for
+// every point.
+template <typename Take>
+void ReadPixelOffsets(TextReader& file, const PixelOffsets& offsets, std::int32_t grid_height,
+                      const Take& take) {
+  std::string scratch;
+  do {
+    std::int32_t x, y;
+    ReadPoint(file, scratch, x, y);
+    const std::size_t offset = offsets.Of(GridToSheet(x, y, grid_height));
+    if (offset != PixelOffsets::kOutside && !take(offset)) return;
+  } while (!file.AtEnd());
+}
+
 // Plots every point line in file order, on this thread alone.
 void PlotPoints(TextReader& file, Sheet& sheet, Colour colour, std::int32_t grid_height) {
   constexpr std::size_t kBlockPoints = 1024;
@@ -79,19 +96,12 @@ void PlotPoints(TextReader& file, Sheet& sheet, Colour colour, std::int32_t grid
     count = 0;
   };
 
-  // The first point line is read before the end is asked for, so even a file that ends with
-  // its header has one (empty) point line. The height text converted fine before, so it is
-  // not converted again for every point.
-  std::string scratch;
   try {
-    do {
-      std::int32_t x, y;
-      ReadPoint(file, scratch, x, y);
-      const std::size_t offset = offsets.Of(GridToSheet(x, y, grid_height));
-      if (offset == PixelOffsets::kOutside) continue;
+    ReadPixelOffsets(file, offsets, grid_height, [&](std::size_t offset) {
       block[count++] = pixels + offset;
       if (count == kBlockPoints) plot();
-    } while (!file.AtEnd());
+      return true;
+    });
   } catch (...) {
     // Every point before the failing line is drawn.
     plot();
@@ -190,20 +200,16 @@ class ParsedBlocks {
                                static_cast<std::size_t>(width_) * 3};
     std::uint32_t* block = Slot(0);
     std::size_t count = 0;
-    std::string scratch;
     try {
-      do {
-        std::int32_t x, y;
-        ReadPoint(file_, scratch, x, y);
-        const std::size_t offset = offsets.Of(GridToSheet(x, y, height_));
-        if (offset == PixelOffsets::kOutside) continue;
+      ReadPixelOffsets(file_, offsets, height_, [&](std::size_t offset) {
         block[count++] = static_cast<std::uint32_t>(offset);
-        if (count == kBlockPoints) {
-          if (!HandOver(count)) return;
-          block = Slot(handed_count_);
-          count = 0;
-        }
-      } while (!file_.AtEnd());
+        if (count < kBlockPoints) return true;
+        if (!HandOver(count)) return false;  // abandoned
+        block = Slot(handed_count_);
+        count = 0;
+        return true;
+      });
+      if (stop_.load(std::memory_order_acquire)) return;
     } catch (...) {
       // Every point before the failing line is drawn.
       error_ = std::current_exception();

@@ -82,6 +82,11 @@ class Sheet {
   bool WantsDense(std::int32_t width, std::int32_t height, std::uint64_t new_points) const;
   // Whether any pixel is not white.
   bool HasPoints() const;
+  // Takes a sheet of points' pending writes in now, so that the next read does not wait for
+  // them; a dense sheet has none.
+  void Settle() const {
+    if (sparse_) sparse_->SortIn();
+  }
   // Pixels per metre as a bitmap file should carry it: the start sheet's own value, 0 once
   // the sheet has been resized.
   std::int32_t Resolution() const { return resolution_; }

@@ -130,6 +130,8 @@ class SparseSheet {
   std::span<SparsePoint> Points();
   std::span<const SparsePoint> Points() const;
   void DropWhite();
+  // Sorts the pending writes in now instead of at the next read.
+  void SortIn() const { Fold(); }
 
   // Takes `points`, each pixel at most once and none white, in any order, as the sheet's only
   // points (a dense sheet that grows past the dense form's bound hands its points over so).
