@@ -23,8 +23,12 @@ namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
-void AdviseHuge(void* memory, std::size_t mapped) {
-  if (mapped >= kHugePage) madvise(memory, mapped, MADV_HUGEPAGE);
+// Gives `advice` for the whole pages of `page` bytes that lie within [memory, memory + bytes).
+void AdviseWholePages(void* memory, std::size_t bytes, std::uintptr_t page, int advice) {
+  const auto start = reinterpret_cast<std::uintptr_t>(memory);
+  const std::uintptr_t first = (start + page - 1) / page * page;
+  const std::uintptr_t last = (start + bytes) / page * page;
+  if (first < last) madvise(reinterpret_cast<void*>(first), last - first, advice);
 }
 
 }  // namespace
@@ -37,7 +41,7 @@ void* MapMemory(std::size_t bytes) {
   const std::size_t mapped = MappedSize(bytes);
   void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) return nullptr;
-  AdviseHuge(p, mapped);
+  AdviseHugePages(p, mapped);
   return p;
 }
 
@@ -46,15 +50,12 @@ void* RemapMemory(void* memory, std::size_t old_mapped, std::size_t new_bytes) {
   if (mapped == old_mapped) return memory;
   void* p = mremap(memory, old_mapped, mapped, MREMAP_MAYMOVE);
   if (p == MAP_FAILED) return nullptr;
-  AdviseHuge(p, mapped);
+  AdviseHugePages(p, mapped);
   return p;
 }
 
 void AdviseHugePages(void* memory, std::size_t bytes) {
-  const auto start = reinterpret_cast<std::uintptr_t>(memory);
-  const std::uintptr_t first = (start + kHugePage - 1) / kHugePage * kHugePage;
-  const std::uintptr_t last = (start + bytes) / kHugePage * kHugePage;
-  if (first < last) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  AdviseWholePages(memory, bytes, kHugePage, MADV_HUGEPAGE);
 }
 
 void UnmapMemory(void* memory, std::size_t mapped) {
@@ -63,12 +64,9 @@ void UnmapMemory(void* memory, std::size_t mapped) {
 
 void DiscardMemory(void* memory, std::size_t bytes) {
   const long page_size = sysconf(_SC_PAGESIZE);
-  if (page_size <= 0) return;
-  const auto page = static_cast<std::uintptr_t>(page_size);
-  const auto start = reinterpret_cast<std::uintptr_t>(memory);
-  const std::uintptr_t first = (start + page - 1) / page * page;
-  const std::uintptr_t last = (start + bytes) / page * page;
-  if (first < last) madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+  if (page_size > 0) {
+    AdviseWholePages(memory, bytes, static_cast<std::uintptr_t>(page_size), MADV_DONTNEED);
+  }
 }
 
 std::size_t PhysicalMemory() {
