@@ -12,6 +12,7 @@
 #include "filter/FilterBands.h"
 #include "filter/MaskSweep.h"
 #include "filter/SparseFilter.h"
+#include "filter/StripePoints.h"
 
 // How the fast filter gets the result of the column-by-column scan from a sweep over rows.
 //
@@ -281,27 +282,17 @@ class StrictSweep {
         band_(std::min(width_, band_columns)),
         below_(static_cast<std::size_t>(band_)),
         here_(static_cast<std::size_t>(band_)),
-        points_(static_cast<std::size_t>(band_) + kCollectSlack) {}
+        points_(sheet, band_) {}
 
   // The band [first, last), at most band_columns wide, from row `top` up; the rows below
   // `top` are done, and their lines are counted on the sheet.
   void SweepBand(std::int32_t first, std::int32_t last, std::int32_t top) {
+    points_.Start(first, last);
     for (std::int32_t r = top; r >= 0; --r) {
       std::uint8_t* row = data_ + r * stride_;
-      // The row above is read next, at the points' up-right neighbours, and then swept: fetch
-      // it while this one is worked on.
-      if (r >= 2) {
-        const std::uint8_t* ahead = data_ + (r - 2) * stride_;
-        for (std::ptrdiff_t offset = std::ptrdiff_t{first} * 3; offset < std::ptrdiff_t{last} * 3;
-             offset += 64) {
-          PrefetchLine(ahead + offset);
-        }
-      }
-      const std::size_t count = CollectPoints(row, first, last, points_.data());
       const bool lengths_below = r < top;
       const bool has_above = r > 0;
-      for (std::size_t i = 0; i < count; ++i) {
-        const std::int32_t c = points_[i];
+      for (const std::int32_t c : points_.Row(r)) {
         std::uint8_t* p = row + std::ptrdiff_t{c} * 3;
         const Key key = KeyAt(p);
         std::int32_t length = 1;  // of the line from p down-left, p counted, capped at N
@@ -343,7 +334,7 @@ class StrictSweep {
   std::int32_t band_;
   std::vector<std::int32_t> below_;   // the lengths recorded at the points of the row below
   std::vector<std::int32_t> here_;    // and of this row, by column in the band
-  std::vector<std::int32_t> points_;  // the columns of the points of one row of the band
+  StripePoints points_;
 };
 
 // False when the sweep's memory cannot be had; the sheet is then unchanged. Where N is small
@@ -351,7 +342,7 @@ class StrictSweep {
 // the masks gave up.
 template <typename SweepKind>
 bool SweepSheet(Sheet& sheet, FilterMode mode, std::int32_t n, std::int32_t band_columns) {
-  const bool by_masks = MaskSweep::Pays(mode, n, sheet.Height());
+  const bool by_masks = MaskSweep::Pays(mode, n, sheet.Height()) && !MaskSweep::TooSparse(sheet);
   const std::int32_t band = std::min(
       sheet.Width(), by_masks ? std::min(band_columns, MaskSweep::kBandColumns) : band_columns);
   std::unique_ptr<SweepKind> sweep;

@@ -8,9 +8,10 @@
 namespace corview {
 
 // The fast filter sweeps the sheet in bands of at most this many columns, so that the memory it
-// keeps beside the sheet has a fixed size however wide the sheet is: at most 20 bytes a column
-// of one band (tolerant: the memo of the band's diagonals and one row's points; strict: the
-// line lengths of two rows and one row's points), 1.3 MiB. Where the bit masks take a band
+// keeps beside the sheet has a fixed size however wide the sheet is: tolerant, at most 20 bytes a
+// column of one band (the memo of the band's diagonals and one row's points), 1.3 MiB; strict,
+// the line lengths of two rows, 512 KiB, and the points of a stripe of rows
+// (filter/StripePoints.h), at most 4 bytes for each of its pixels, 1.4 MiB. Where the bit masks take a band
 // (filter/MaskSweep.h), bands are at most 8192 columns and the masks add up to 2 N + 2 rows,
 // rounded up to a power of two, of the band's bits for each of up to eight values: 17 KiB a
 // value at N = 5, 268 KiB at N = 64, the largest they take (tolerant: twice that).

@@ -56,6 +56,20 @@ inline std::uint64_t Bits(const std::uint64_t* row, std::int64_t at) {
 
 inline void Erase(std::uint8_t* p) { p[0] = p[1] = p[2] = 0xFF; }
 
+// The rows a band looks at first, from the bottom, before it makes any mask.
+constexpr std::int32_t kFirstLookRows = 16;
+
+// Whether the columns [first, last) of the rows from `top` down hold fewer than one point in 32
+// pixels.
+bool FewPoints(const std::uint8_t* data, std::ptrdiff_t stride, std::int32_t height,
+               std::int32_t first, std::int32_t last, std::int32_t top) {
+  std::int64_t points = 0;
+  for (std::int32_t y = top; y < height; ++y) {
+    ForEachPoint(data + y * stride, first, last, [&](std::int32_t) { ++points; });
+  }
+  return points * 32 < std::int64_t{height - top} * (last - first);
+}
+
 }  // namespace
 
 class MaskSweep::Impl {
@@ -105,17 +119,11 @@ class MaskSweep::Impl {
 
  private:
   static constexpr std::int32_t kLookRows = 256;
-  static constexpr std::int32_t kFirstLookRows = 16;
 
-  // Whether the band's rows from `top` down hold fewer than one point in 32 pixels, counted
-  // before any mask is made, so that a sparse band, or one of only a few rows, costs the masks
-  // nothing.
+  // Whether the band's rows from `top` down are sparse, counted before any mask is made, so
+  // that a sparse band, or one of only a few rows, costs the masks nothing.
   bool Sparse(std::int32_t top) const {
-    std::int64_t points = 0;
-    for (std::int32_t y = top; y < height_; ++y) {
-      ForEachPoint(data_ + y * stride_, first_, last_, [&](std::int32_t) { ++points; });
-    }
-    return points * 32 < std::int64_t{height_ - top} * (last_ - first_);
+    return FewPoints(data_, stride_, height_, first_, last_, top);
   }
 
   struct Value {
@@ -301,6 +309,11 @@ MaskSweep::MaskSweep(Sheet& sheet, FilterMode mode, std::int32_t min_length,
     : impl_(std::make_unique<Impl>(sheet, mode, min_length, band_columns)) {}
 
 MaskSweep::~MaskSweep() = default;
+
+bool MaskSweep::TooSparse(const Sheet& sheet) {
+  return FewPoints(sheet.Data(), static_cast<std::ptrdiff_t>(sheet.RowBytes()), sheet.Height(), 0,
+                   sheet.Width(), std::max(0, sheet.Height() - kFirstLookRows));
+}
 
 std::int32_t MaskSweep::SweepBand(std::int32_t first, std::int32_t last) {
   return impl_->SweepBand(first, last);

@@ -26,6 +26,11 @@ class MaskSweep {
     return height > 1 && min_length <= (mode == FilterMode::kTolerant ? kMaxLength : 20);
   }
 
+  // Whether the sheet's bottom rows hold fewer than one point in 32 pixels, the density below
+  // which every band would leave them to the per-point sweeps at once: those then take bands as
+  // wide as they like, which read the sheet's rows in longer stretches.
+  static bool TooSparse(const Sheet& sheet);
+
   // min_length from 2 to kMaxLength; band_columns from 1 to kBandColumns. Throws
   // std::bad_alloc when the masks cannot be had.
   MaskSweep(Sheet& sheet, FilterMode mode, std::int32_t min_length, std::int32_t band_columns);
