@@ -332,8 +332,8 @@ class StrictSweep {
   std::ptrdiff_t stride_;
   std::int32_t n_;
   std::int32_t band_;
-  std::vector<std::int32_t> below_;   // the lengths recorded at the points of the row below
-  std::vector<std::int32_t> here_;    // and of this row, by column in the band
+  std::vector<std::int32_t> below_;  // the lengths recorded at the points of the row below
+  std::vector<std::int32_t> here_;   // and of this row, by column in the band
   StripePoints points_;
 };
 

@@ -64,8 +64,8 @@ class StripePoints {
 
   const std::uint8_t* data_;
   std::ptrdiff_t stride_;
-  std::int32_t rows_;  // of a stripe
-  std::vector<std::size_t> starts_;   // where each row's columns start in columns_, and the end
+  std::int32_t rows_;                // of a stripe
+  std::vector<std::size_t> starts_;  // where each row's columns start in columns_, and the end
   std::vector<std::int32_t> columns_;
   std::int32_t first_ = 0;
   std::int32_t last_ = 0;
