@@ -6,6 +6,7 @@
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "cordot/Words.h"
 
@@ -226,7 +227,8 @@ WordIndex::WordIndex(const Sequence& sequence, int word, std::uint64_t max_repea
     std::vector<std::uint64_t> words(largest_part);
     std::vector<std::uint32_t> positions(largest_part);
     std::vector<std::uint8_t> single(largest_part);
-    std::vector<Item> items(largest_part);
+    std::vector<std::uint32_t> placed(largest_part);  // the part's index of each entry placed
+    std::vector<Item> items;
     std::vector<std::uint32_t> next(std::size_t{1} << sub_bits);
     // Per bucket of the part: a bit for each of its words by more bits of their hash, and
     // whether any two of them met on one, so that only those buckets are looked at for a word
@@ -245,6 +247,9 @@ WordIndex::WordIndex(const Sequence& sequence, int word, std::uint64_t max_repea
       std::fill(seen.begin(), seen.end(), 0);
       std::fill(met.begin(), met.end(), 0);
       for (std::size_t i = 0; i < size; ++i) {
+        // The positions of a part jump about the sequence: the letters of the words a few
+        // entries on are asked for while these are read.
+        if (i + 16 < size) __builtin_prefetch(&letters_[part[i + 16].position / 32]);
         positions[i] = part[i].position;
         words[i] = WordAt(positions[i]);
         ++next[bucket_in_part(words[i])];
@@ -257,11 +262,13 @@ WordIndex::WordIndex(const Sequence& sequence, int word, std::uint64_t max_repea
         next[b] = at;
         at += size_of_bucket;
       }
-      // The positions of a part ascend, and so do they in each bucket.
+      // The positions of a part ascend, and so do they in each bucket as placed.
       for (std::size_t i = 0; i < size; ++i) {
         const std::uint64_t w = words[i];
         const std::size_t b = bucket_in_part(w);
-        items[next[b]++] = {w, positions[i], static_cast<std::uint32_t>(i)};
+        const std::uint32_t slot = next[b]++;
+        part[slot].position = positions[i];
+        placed[slot] = static_cast<std::uint32_t>(i);
         const std::uint64_t hash = Hash(w);
         heads[b].words |= WordBit(hash);
         const std::uint64_t bit = std::uint64_t{1} << ((hash >> (shift_ - 11)) & 63);
@@ -270,31 +277,37 @@ WordIndex::WordIndex(const Sequence& sequence, int word, std::uint64_t max_repea
       }
       // Each bucket now ends where the next one starts. A short bucket need only keep the
       // positions of each word together, which it does as placed when its words all differ,
-      // as they mostly do; sorting it would cost more than the rest of its way here.
+      // as they mostly do: then each of its words is single. Only a long bucket, or one where
+      // two words met on a bit, is looked at word by word; sorting every bucket would cost
+      // more than the rest of its way here.
+      std::fill_n(single.begin(), size, 1);
       std::uint32_t bucket_first = 0;
       for (std::size_t b = 0; b < next.size(); ++b) {
-        Item* const first_item = items.data() + bucket_first;
-        Item* const last_item = items.data() + next[b];
-        bucket_first = next[b];
-        if (last_item - first_item > kLongBucket) {
-          SortBucket(first_item, last_item);
-          continue;
+        const std::uint32_t bucket_last = next[b];
+        const std::uint32_t from = std::exchange(bucket_first, bucket_last);
+        const bool long_bucket = bucket_last - from > kLongBucket;
+        if (!long_bucket && met[b] == 0) continue;
+        items.clear();
+        for (std::uint32_t slot = from; slot < bucket_last; ++slot) {
+          const std::uint32_t i = placed[slot];
+          items.push_back({words[i], positions[i], i});
         }
-        if (met[b] == 0) continue;
-        bool repeated = false;
-        for (const Item* x = first_item; x < last_item; ++x) {
-          for (const Item* y = x + 1; y < last_item; ++y) repeated |= x->word == y->word;
+        bool repeated = long_bucket;
+        for (std::size_t x = 0; x < items.size() && !repeated; ++x) {
+          for (std::size_t y = x + 1; y < items.size(); ++y)
+            repeated |= items[x].word == items[y].word;
         }
-        if (repeated) SortBucket(first_item, last_item);
-      }
-      for (std::size_t i = 0; i < size;) {
-        std::size_t end = i + 1;
-        while (end != size && items[end].word == items[i].word) ++end;
-        const std::uint64_t times = end - i;
-        if (max_repeats != 0 && times > max_repeats) ++repeats[half];
-        for (; i < end; ++i) {
-          part[i].position = items[i].position;
-          single[items[i].index] = times == 1 ? 1 : 0;
+        if (!repeated) continue;
+        SortBucket(items.data(), items.data() + items.size());
+        for (std::size_t k = 0; k < items.size();) {
+          std::size_t end = k + 1;
+          while (end != items.size() && items[end].word == items[k].word) ++end;
+          const std::uint64_t times = end - k;
+          if (max_repeats != 0 && times > max_repeats) ++repeats[half];
+          for (; k < end; ++k) {
+            part[from + k].position = items[k].position;
+            single[items[k].index] = times == 1 ? 1 : 0;
+          }
         }
       }
       // The single words are marked in the order of their positions, which ascend through the
