@@ -25,8 +25,9 @@ class StripePoints {
   StripePoints(const Sheet& sheet, std::int32_t band_columns)
       : data_(sheet.Data()),
         stride_(static_cast<std::ptrdiff_t>(sheet.RowBytes())),
-        rows_(static_cast<std::int32_t>(std::max<std::size_t>(
-            2, kStripeBytes / (std::size_t{3} * static_cast<std::size_t>(band_columns))))),
+        rows_(static_cast<std::int32_t>(std::clamp<std::size_t>(
+            kStripeBytes / (std::size_t{3} * static_cast<std::size_t>(band_columns)), 2,
+            std::max<std::size_t>(2, static_cast<std::size_t>(sheet.Height()))))),
         starts_(static_cast<std::size_t>(rows_) + 1),
         columns_(static_cast<std::size_t>(rows_) * static_cast<std::size_t>(band_columns) +
                  kCollectSlack) {}
