@@ -99,7 +99,8 @@ struct DiagonalMemo {
 // The tolerant mode, where a run may stray from the diagonal by a pixel at every step.
 class TolerantSweep {
  public:
-  TolerantSweep(Sheet& sheet, std::int32_t n, std::int32_t band_columns)
+  TolerantSweep(Sheet& sheet, std::int32_t n, std::int32_t band_columns,
+                std::int32_t /*stripe_rows: it scans each row as it comes to it*/)
       : data_(sheet.Data()),
         width_(sheet.Width()),
         height_(sheet.Height()),
@@ -273,7 +274,7 @@ class TolerantSweep {
 // left is counted on the sheet: its points there are still in place, as its top was not met.
 class StrictSweep {
  public:
-  StrictSweep(Sheet& sheet, std::int32_t n, std::int32_t band_columns)
+  StrictSweep(Sheet& sheet, std::int32_t n, std::int32_t band_columns, std::int32_t stripe_rows)
       : data_(sheet.Data()),
         width_(sheet.Width()),
         height_(sheet.Height()),
@@ -282,7 +283,7 @@ class StrictSweep {
         band_(std::min(width_, band_columns)),
         below_(static_cast<std::size_t>(band_)),
         here_(static_cast<std::size_t>(band_)),
-        points_(sheet, band_) {}
+        points_(sheet, band_, stripe_rows) {}
 
   // The band [first, last), at most band_columns wide, from row `top` up; the rows below
   // `top` are done, and their lines are counted on the sheet.
@@ -341,14 +342,15 @@ class StrictSweep {
 // enough, each band goes to the masks first, and to the per-point sweep only from the row where
 // the masks gave up.
 template <typename SweepKind>
-bool SweepSheet(Sheet& sheet, FilterMode mode, std::int32_t n, std::int32_t band_columns) {
+bool SweepSheet(Sheet& sheet, FilterMode mode, std::int32_t n, std::int32_t band_columns,
+                std::int32_t stripe_rows) {
   const bool by_masks = MaskSweep::Pays(mode, n, sheet.Height()) && !MaskSweep::TooSparse(sheet);
   const std::int32_t band = std::min(
       sheet.Width(), by_masks ? std::min(band_columns, MaskSweep::kBandColumns) : band_columns);
   std::unique_ptr<SweepKind> sweep;
   std::unique_ptr<MaskSweep> masks;
   try {
-    sweep = std::make_unique<SweepKind>(sheet, n, band);
+    sweep = std::make_unique<SweepKind>(sheet, n, band, stripe_rows);
     if (by_masks) masks = std::make_unique<MaskSweep>(sheet, mode, n, band);
   } catch (const std::bad_alloc&) {
     if (!sweep) return false;
@@ -368,7 +370,7 @@ void FilterSheet(Sheet& sheet, FilterMode mode, std::int32_t min_length) {
 }
 
 void FilterSheetInBands(Sheet& sheet, FilterMode mode, std::int32_t min_length,
-                        std::int32_t band_columns) {
+                        std::int32_t band_columns, std::int32_t stripe_rows) {
   if (sheet.Empty() || min_length <= 1) return;
   if (!sheet.IsDense()) {
     FilterSparsePoints(sheet.Sparse().Points(), sheet.Width(), sheet.Height(), mode, min_length);
@@ -377,8 +379,8 @@ void FilterSheetInBands(Sheet& sheet, FilterMode mode, std::int32_t min_length,
   }
   const std::int32_t band = std::max(band_columns, 1);
   const bool swept = mode == FilterMode::kTolerant
-                         ? SweepSheet<TolerantSweep>(sheet, mode, min_length, band)
-                         : SweepSheet<StrictSweep>(sheet, mode, min_length, band);
+                         ? SweepSheet<TolerantSweep>(sheet, mode, min_length, band, stripe_rows)
+                         : SweepSheet<StrictSweep>(sheet, mode, min_length, band, stripe_rows);
   // The step-by-step scan needs no memory of its own.
   if (!swept) FilterSheetReference(sheet, mode, min_length);
 }

@@ -17,10 +17,12 @@ namespace corview {
 // value at N = 5, 268 KiB at N = 64, the largest they take (tolerant: twice that).
 constexpr std::int32_t kFilterBandColumns = std::int32_t{1} << 16;
 
-// FilterSheet with bands of `band_columns` columns (at least 1), for the tests, which check
-// every band width against the column-by-column scan on small sheets.
+// FilterSheet with bands of `band_columns` columns (at least 1) and, where the strict sweep
+// scans rows in stripes (filter/StripePoints.h), stripes of `stripe_rows` rows (at least 2; 0:
+// as many as span 1 MiB of the sheet), for the tests, which check every band width and stripe
+// height against the column-by-column scan on small sheets.
 void FilterSheetInBands(Sheet& sheet, FilterMode mode, std::int32_t min_length,
-                        std::int32_t band_columns);
+                        std::int32_t band_columns, std::int32_t stripe_rows = 0);
 
 // Asks for the cache line at `p` ahead of the sweep's use of it.
 inline void PrefetchLine(const void* p) {

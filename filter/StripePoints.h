@@ -22,12 +22,15 @@ namespace corview {
 // row above the one it decides.
 class StripePoints {
  public:
-  StripePoints(const Sheet& sheet, std::int32_t band_columns)
+  // stripe_rows: the rows of a stripe, at least 2; 0: as many as span kStripeBytes of the sheet.
+  StripePoints(const Sheet& sheet, std::int32_t band_columns, std::int32_t stripe_rows = 0)
       : data_(sheet.Data()),
         stride_(static_cast<std::ptrdiff_t>(sheet.RowBytes())),
         rows_(static_cast<std::int32_t>(std::clamp<std::size_t>(
-            kStripeBytes / (std::size_t{3} * static_cast<std::size_t>(band_columns)), 2,
-            std::max<std::size_t>(2, static_cast<std::size_t>(sheet.Height()))))),
+            stripe_rows > 0
+                ? static_cast<std::size_t>(stripe_rows)
+                : kStripeBytes / (std::size_t{3} * static_cast<std::size_t>(band_columns)),
+            2, std::max<std::size_t>(2, static_cast<std::size_t>(sheet.Height()))))),
         starts_(static_cast<std::size_t>(rows_) + 1),
         columns_(static_cast<std::size_t>(rows_) * static_cast<std::size_t>(band_columns) +
                  kCollectSlack) {}

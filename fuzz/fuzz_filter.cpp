@@ -9,6 +9,7 @@
 #include "core/Errors.h"
 #include "core/Numbers.h"
 #include "filter/Filter.h"
+#include "filter/FilterBands.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace {
@@ -23,13 +24,19 @@ std::string MinLengthText(std::uint8_t pick) {
   return std::to_string(static_cast<int>(pick % 16) - 2);
 }
 
-// Returns the message of the error, or the empty text.
-std::string Filter(void (*filter)(Sheet&, corview::FilterMode, std::int32_t), Sheet& sheet,
-                   const std::string& text, bool tolerant) {
+// Returns the message of the error, or the empty text. `fast`: the fast filter with stripes of
+// `stripe_rows` rows (0: its own choice), else the reference.
+std::string Filter(bool fast, std::int32_t stripe_rows, Sheet& sheet, const std::string& text,
+                   bool tolerant) {
   try {
     if (sheet.HasPoints()) {
-      filter(sheet, tolerant ? corview::FilterMode::kTolerant : corview::FilterMode::kStrict,
-             corview::StrToInt(text));
+      const auto mode = tolerant ? corview::FilterMode::kTolerant : corview::FilterMode::kStrict;
+      if (fast) {
+        corview::FilterSheetInBands(sheet, mode, corview::StrToInt(text),
+                                    corview::kFilterBandColumns, stripe_rows);
+      } else {
+        corview::FilterSheetReference(sheet, mode, corview::StrToInt(text));
+      }
     }
   } catch (const corview::Error& e) {
     return e.what();
@@ -42,14 +49,16 @@ std::string Filter(void (*filter)(Sheet&, corview::FilterMode, std::int32_t), Sh
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   corview::fuzz::ByteSource in(data, size);
   const std::string text = MinLengthText(in.Next());
-  const bool tolerant = (in.Next() & 1) != 0;
+  const std::uint8_t flags = in.Next();
+  const bool tolerant = (flags & 1) != 0;
+  // Mostly stripes of a few rows, so that lines cross from one into the next.
+  const std::int32_t stripe_rows = (flags >> 1) % 8 < 2 ? 0 : (flags >> 1) % 8;
   const Sheet original = corview::fuzz::DecodeSheet(in, 40, 40);
 
   Sheet fast = original;
   Sheet reference = original;
-  const std::string fast_error = Filter(&corview::FilterSheet, fast, text, tolerant);
-  const std::string reference_error =
-      Filter(&corview::FilterSheetReference, reference, text, tolerant);
+  const std::string fast_error = Filter(true, stripe_rows, fast, text, tolerant);
+  const std::string reference_error = Filter(false, 0, reference, text, tolerant);
   if (fast_error != reference_error || !(fast == reference)) std::abort();
   if (!fast_error.empty() && !(fast == original)) std::abort();
   // The filter only ever erases.

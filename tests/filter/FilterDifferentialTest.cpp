@@ -68,16 +68,19 @@ TEST(FilterDifferential, FastMatchesReferenceInBandsOfAnyWidth) {
     const Sheet original = RandomSheet(rng, shape.width, shape.height, shape.fill);
     const std::string n = RandomN(rng, shape);
     const std::int32_t band = Uniform(rng, 1, 4) == 4 ? Uniform(rng, 5, 40) : Uniform(rng, 1, 3);
+    // Stripes of a few rows, so that lines cross from one stripe into the next.
+    const std::int32_t stripe = Uniform(rng, 0, 2) == 0 ? 0 : Uniform(rng, 2, 7);
     for (const bool tolerant : {false, true}) {
       const FilterMode mode = tolerant ? FilterMode::kTolerant : FilterMode::kStrict;
       Sheet banded = original;
       Sheet reference = original;
-      FilterSheetInBands(banded, mode, StrToInt(n), band);
+      FilterSheetInBands(banded, mode, StrToInt(n), band, stripe);
       FilterSheetReference(reference, mode, StrToInt(n));
       ASSERT_TRUE(banded == reference)
           << "seed " << seed << ", sheet " << i << " (" << shape.width << " x " << shape.height
-          << ", fill " << shape.fill << "), bands of " << band << ", N '" << n << "', "
-          << (tolerant ? "tolerant" : "strict") << ": " << FirstDifference(banded, reference);
+          << ", fill " << shape.fill << "), bands of " << band << ", N '" << n << "'"
+          << ", stripes of " << stripe << " rows, " << (tolerant ? "tolerant" : "strict") << ": "
+          << FirstDifference(banded, reference);
     }
   }
 }
