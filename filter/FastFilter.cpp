@@ -339,8 +339,8 @@ class StrictSweep {
 };
 
 // False when the sweep's memory cannot be had; the sheet is then unchanged. Where N is small
-// enough, each band goes to the masks first, and to the per-point sweep only from the row where
-// the masks gave up.
+// enough and the sheet not too sparse for them, each band goes to the masks first, and to the
+// per-point sweep only from the row where the masks gave up.
 template <typename SweepKind>
 bool SweepSheet(Sheet& sheet, FilterMode mode, std::int32_t n, std::int32_t band_columns,
                 std::int32_t stripe_rows) {
