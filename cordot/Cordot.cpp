@@ -81,9 +81,9 @@ int RunCordot(const CordotOptions& options, std::ostream& err, bool show_progres
     const Sequence a = a_read.valid() ? a_read.get() : read_a();
 
     where = options.out_file;
-    AtomicFile out(options.out_file, kTextFileRaise);
+    TextWriter out(options.out_file);
     WriteDotPlot(a, *b, plot, out, progress);
-    out.Commit();
+    out.Close();
     progress.Clear();
     if (b->Repeats() != 0) {
       err << "cordot: " << b->Repeats() << (b->Repeats() == 1 ? " word occurs" : " words occur")

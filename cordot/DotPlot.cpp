@@ -172,27 +172,6 @@ std::uint64_t PlotPositions(const Sequence& a, const WordIndex& b, const DotPlot
   return points;
 }
 
-// Gives room as TextWriter does, in a buffer written to the file whenever it is full.
-class FileBuffer {
- public:
-  explicit FileBuffer(AtomicFile& out) : out_(out), text_(kBytes) {}
-  char* Room(std::size_t bytes) {
-    if (used_ + bytes > kBytes) Flush();
-    return text_.data() + used_;
-  }
-  void Advance(std::size_t bytes) { used_ += bytes; }
-  void Flush() {
-    out_.Write(text_.data(), used_);
-    used_ = 0;
-  }
-
- private:
-  static constexpr std::size_t kBytes = TextWriter::kBufferBytes;
-  AtomicFile& out_;
-  LargeVector<char> text_;
-  std::size_t used_ = 0;
-};
-
 // A part of the text of one chunk, passed from the thread that makes it to the one that
 // writes it to the file. A chunk's text mostly fits in one: every handover wakes a thread,
 // which costs more than the copies that smaller pieces would keep in the cache.
@@ -317,10 +296,9 @@ class PieceWriter {
 }  // namespace
 
 std::uint64_t WriteDotPlot(const Sequence& a, const WordIndex& b, const DotPlotOptions& options,
-                           AtomicFile& out, Progress& progress) {
-  const std::string header = std::to_string(ScaledLength(a.Length(), options.scale)) + "\r\n" +
-                             std::to_string(ScaledLength(b.Length(), options.scale)) + "\r\n";
-  out.Write(header.data(), header.size());
+                           TextWriter& out, Progress& progress) {
+  out.WriteLine(std::to_string(ScaledLength(a.Length(), options.scale)));
+  out.WriteLine(std::to_string(ScaledLength(b.Length(), options.scale)));
   // Chunks hold whole columns.
   const std::uint64_t scale = options.scale;
   const std::uint64_t chunk = std::max<std::uint64_t>(1, options.chunk_letters / scale) * scale;
@@ -329,13 +307,11 @@ std::uint64_t WriteDotPlot(const Sequence& a, const WordIndex& b, const DotPlotO
 
   const auto one_by_one = [&] {
     Scratch scratch;
-    FileBuffer text(out);
     std::uint64_t points = 0;
     for (std::uint64_t c = 0; c < chunks; ++c) {
-      points += PlotPositions(a, b, options, c * chunk, chunk_end(c), text, scratch);
+      points += PlotPositions(a, b, options, c * chunk, chunk_end(c), out, scratch);
       progress.Update("comparing", chunk_end(c), a.Length());
     }
-    text.Flush();
     return points;
   };
   if (chunks < 2 || std::thread::hardware_concurrency() < 2) return one_by_one();
@@ -375,7 +351,7 @@ std::uint64_t WriteDotPlot(const Sequence& a, const WordIndex& b, const DotPlotO
       const std::size_t maker = c % kMakers;
       for (bool ends = false; !ends;) {
         Piece* const piece = handover.Next(maker);
-        if (piece->bytes != 0) out.Write(piece->text, piece->bytes);
+        out.Write({piece->text, piece->bytes});
         ends = piece->ends_chunk;
         handover.Return(maker, piece);
       }

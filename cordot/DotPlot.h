@@ -5,7 +5,7 @@
 #include "cordot/Progress.h"
 #include "cordot/Sequence.h"
 #include "cordot/WordIndex.h"
-#include "core/AtomicFile.h"
+#include "core/TextWriter.h"
 
 namespace corview {
 
@@ -29,6 +29,6 @@ inline std::uint64_t ScaledLength(std::uint64_t length, std::uint32_t scale) {
 // top (y descending), each pixel once: the order in which the program saves a sheet. The
 // caller finishes the file. Returns the number of points.
 std::uint64_t WriteDotPlot(const Sequence& a, const WordIndex& b, const DotPlotOptions& options,
-                           AtomicFile& out, Progress& progress);
+                           TextWriter& out, Progress& progress);
 
 }  // namespace corview

@@ -36,6 +36,20 @@ void TextWriter::WriteLine(std::string_view text) {
   buffer_[used_++] = '\n';
 }
 
+void TextWriter::Write(std::string_view text) {
+  // Copying a piece this large would cost more than the write it spares.
+  constexpr std::size_t kStraightBytes = kBufferBytes / 16;
+  if (text.size() >= kStraightBytes || used_ + text.size() > kBufferBytes) {
+    Flush();
+    if (text.size() >= kStraightBytes) {
+      file_.Write(text.data(), text.size());
+      return;
+    }
+  }
+  if (!text.empty()) std::memcpy(buffer_.get() + used_, text.data(), text.size());
+  used_ += text.size();
+}
+
 void TextWriter::Flush() {
   file_.Write(buffer_.get(), used_);
   used_ = 0;

@@ -19,6 +19,9 @@ class TextWriter {
   explicit TextWriter(const std::string& file_name);
 
   void WriteLine(std::string_view text);
+  // Writes text as it stands, its line ends included. A large piece goes to the file behind
+  // what the buffer holds without being copied into it.
+  void Write(std::string_view text);
   // For lines formatted in place: room for `bytes` bytes (at most kBufferBytes) behind what
   // is written so far, of which Advance then takes as many as were filled, line end included.
   char* Room(std::size_t bytes) {

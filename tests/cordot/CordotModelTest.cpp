@@ -192,11 +192,11 @@ std::string PlotInChunks(const std::string& a_file, const std::string& b_file,
   const Sequence a = ReadSequenceFile(a_file, std::nullopt);
   const Sequence b = ReadSequenceFile(b_file, std::nullopt);
   const WordIndex index(b, options.word, options.max_repeats);
-  AtomicFile file(out, kTextFileRaise);
+  TextWriter file(out);
   std::ostringstream err;
   Progress progress(err, false);
   WriteDotPlot(a, index, options, file, progress);
-  file.Commit();
+  file.Close();
   return ReadFile(out);
 }
 

@@ -45,6 +45,30 @@ TEST(TextWriter, LinesBeyondTheBuffer) {
   EXPECT_EQ(ReadFile(path), "a\r\n" + huge + "\r\n" + fills + "\r\nb\r\n");
 }
 
+// Text written as it stands, short pieces through the buffer and long ones straight to the file,
+// keeps its place among the lines around it.
+TEST(TextWriter, TextAsItStandsKeepsItsPlace) {
+  TempFolder folder;
+  const std::string path = folder.Path("out.cor");
+  const std::string shorter(TextWriter::kBufferBytes / 16 - 1, 's');
+  const std::string longer(TextWriter::kBufferBytes / 16, 'l');
+  const std::string whole(TextWriter::kBufferBytes, 'w');
+  const std::string fills(TextWriter::kBufferBytes - 10, 'f');
+  {
+    TextWriter writer(path);
+    writer.WriteLine("2");
+    writer.Write("1,1\r\n");
+    writer.Write(longer);
+    writer.Write(shorter);
+    writer.Write(fills);
+    writer.Write("");
+    writer.Write(whole);
+    writer.WriteLine("x");
+    writer.Close();
+  }
+  EXPECT_EQ(ReadFile(path), "2\r\n1,1\r\n" + longer + shorter + fills + whole + "x\r\n");
+}
+
 TEST(TextWriter, FailuresCarryWindowsNumbers) {
   TempFolder folder;
   const std::string file = folder.Write("file", "x");
