@@ -130,6 +130,26 @@ struct BlockBests {
   }
 };
 
+// The cell of each point's block in an image `width` blocks wide, for points that come column
+// by column: a column is divided once, a point's row once.
+class BlockCells {
+ public:
+  BlockCells(std::uint32_t factor, std::size_t width) : divide_(factor), width_(width) {}
+  std::size_t Of(const SparsePoint& p) {
+    if (p.column != column_) {
+      column_ = p.column;
+      block_column_ = divide_(p.column);
+    }
+    return divide_(p.row) * width_ + block_column_;
+  }
+
+ private:
+  Divider divide_;
+  std::size_t width_;
+  std::uint32_t column_ = UINT32_MAX;
+  std::size_t block_column_ = 0;
+};
+
 // The first point of every block of factor x factor pixels, straight from a sheet's points,
 // into blocks_wide x blocks_high BlockBests. Each point is read once, in the sheet's (column,
 // row) order. On many points a second thread takes the right half of the columns, cut at a
@@ -138,20 +158,14 @@ void FirstPointsOfBlocks(std::span<const SparsePoint> points, std::int64_t facto
                          std::int64_t blocks_wide, std::int64_t blocks_high, std::uint32_t* rows,
                          Colour* colours, std::uint32_t* columns = nullptr) {
   const auto divisor = static_cast<std::uint32_t>(factor);
-  const Divider divide(divisor);
   const auto width = static_cast<std::size_t>(blocks_wide);
   const BlockBests bests{rows, colours, columns,
                          BlockBests::FewWins(static_cast<std::uint64_t>(blocks_wide * blocks_high),
                                              divisor, points.size())};
   const auto scan = [=](const SparsePoint* first, const SparsePoint* last) {
-    std::uint32_t column = UINT32_MAX;
-    std::size_t block_column = 0;
+    BlockCells cells(divisor, width);
     for (const SparsePoint* p = first; p != last; ++p) {
-      if (p->column != column) {
-        column = p->column;
-        block_column = divide(column);
-      }
-      bests.Offer(divide(p->row) * width + block_column, p->row, p->colour, column);
+      bests.Offer(cells.Of(*p), p->row, p->colour, p->column);
     }
   };
   const SparsePoint* begin = points.data();
@@ -185,7 +199,6 @@ void ForEachReducedRow(const Sheet& sheet, std::int64_t factor, const ReducedRow
   factor = UsefulFactor(sheet, factor);
   const std::int64_t width = ReducedSide(sheet.Width(), factor);
   const std::int64_t height = ReducedSide(sheet.Height(), factor);
-  std::vector<std::uint64_t> keys(static_cast<std::size_t>(width));
   std::vector<Colour> colours(static_cast<std::size_t>(width));
   if (!sheet.IsDense()) {
     // A search per band would cost every column each time: the points are dealt out to rounds
@@ -209,7 +222,6 @@ void ForEachReducedRow(const Sheet& sheet, std::int64_t factor, const ReducedRow
     }
     std::vector<std::uint32_t> rows(static_cast<std::size_t>(rows_per_round * width));
     colours.resize(rows.size());
-    const Divider divide(static_cast<std::uint32_t>(factor));
     const std::span<const SparsePoint> points = sheet.Sparse().Points();
     const BlockBests bests{rows.data(), colours.data(), nullptr,
                            BlockBests::FewWins(static_cast<std::uint64_t>(height * width),
@@ -223,15 +235,9 @@ void ForEachReducedRow(const Sheet& sheet, std::int64_t factor, const ReducedRow
       const auto end_row =
           static_cast<std::uint32_t>(std::min<std::int64_t>(sheet.Height(), last * factor));
       const std::size_t first_cell = static_cast<std::size_t>(first) * width;
-      std::uint32_t column = UINT32_MAX;
-      std::size_t block_column = 0;
+      BlockCells block_cells(static_cast<std::uint32_t>(factor), static_cast<std::size_t>(width));
       cursors.TakeAbove(end_row, [&](const SparsePoint& point) {
-        if (point.column != column) {
-          column = point.column;
-          block_column = divide(column);
-        }
-        bests.Offer(divide(point.row) * width + block_column - first_cell, point.row, point.colour,
-                    column);
+        bests.Offer(block_cells.Of(point) - first_cell, point.row, point.colour, point.column);
       });
       for (std::int64_t y = first; y < last; ++y) {
         visit(y,
@@ -241,6 +247,7 @@ void ForEachReducedRow(const Sheet& sheet, std::int64_t factor, const ReducedRow
     }
     return;
   }
+  std::vector<std::uint64_t> keys(static_cast<std::size_t>(width));
   for (std::int64_t y = 0; y < height; ++y) {
     std::fill(keys.begin(), keys.end(), kNone);
     std::fill(colours.begin(), colours.end(), kWhite);
