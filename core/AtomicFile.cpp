@@ -4,14 +4,18 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <system_error>
 #include <utility>
+
+#include "core/DiskFlusher.h"
 
 namespace corview {
 namespace {
 
 constexpr int kMaxLinkHops = 40;
-// Written data is sent on its way to the disk in pieces of this size while the rest is still
-// being made, so that the final flush finds little left to wait for.
+// A file this large has its data flushed to the disk while the rest is still being made, so
+// that the final flush finds little left to wait for (core/DiskFlusher.h); where no thread can
+// be had, the disk writes are at least started, in pieces of this size.
 constexpr std::uint64_t kWritebackBytes = std::uint64_t{8} << 20;
 constexpr int kMaxTempAttempts = 100;
 // Leaves room in a name of NAME_MAX bytes for the temporary file's prefix and suffix.
@@ -179,18 +183,21 @@ AtomicFile::AtomicFile(AtomicFile&& other) noexcept
       fd_(std::exchange(other.fd_, -1)),
       written_(other.written_),
       on_the_way_(other.on_the_way_),
+      flusher_(std::move(other.flusher_)),
       finished_(other.finished_),
       committed_(other.committed_) {
   other.temp_path_.clear();
 }
 
 AtomicFile::~AtomicFile() {
+  StopFlusher();
   if (fd_ >= 0) os::Close(fd_);
   if (!temp_path_.empty() && !committed_) os::Remove(temp_path_);
   os::UnregisterTemporary(temp_slot_);
 }
 
 void AtomicFile::Fail(RaiseFn raise, int errno_value) {
+  StopFlusher();
   if (fd_ >= 0) os::Close(fd_);
   fd_ = -1;
   if (!temp_path_.empty()) os::Remove(temp_path_);
@@ -234,17 +241,35 @@ void AtomicFile::Write(std::span<ByteRange> parts) {
 
 void AtomicFile::Wrote(std::size_t bytes) {
   written_ += bytes;
-  // Only a start: its failures, if any, are the final flush's to report. A device or pipe has
-  // no disk behind it.
-  if (!temp_path_.empty() && written_ - on_the_way_ >= kWritebackBytes) {
-    os::StartWriteback(fd_, on_the_way_, written_ - on_the_way_);
-    on_the_way_ = written_;
+  // A device or pipe has no disk behind it.
+  if (temp_path_.empty() || written_ - on_the_way_ < kWritebackBytes) return;
+  if (!flusher_ && on_the_way_ == 0) {
+    try {
+      flusher_ = std::make_unique<DiskFlusher>(fd_);
+    } catch (const std::system_error&) {
+      // No thread: the writes are only started below.
+    }
   }
+  if (flusher_) {
+    flusher_->Wrote(written_);
+    return;
+  }
+  // Only a start: its failures, if any, are the final flush's to report.
+  os::StartWriteback(fd_, on_the_way_, written_ - on_the_way_);
+  on_the_way_ = written_;
+}
+
+int AtomicFile::StopFlusher() {
+  if (!flusher_) return 0;
+  const int failure = flusher_->Stop();
+  flusher_.reset();
+  return failure;
 }
 
 void AtomicFile::Finish() {
   if (finished_) return;
   // A device, a pipe or a descriptor we were handed has no disk of ours to flush to.
+  if (const int failure = StopFlusher(); failure != 0) Fail(raise_.write, failure);
   if (!temp_path_.empty()) {
     if (const int failure = os::Flush(fd_); failure != 0) Fail(raise_.write, failure);
   }

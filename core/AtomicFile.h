@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -10,6 +11,7 @@
 namespace corview {
 
 using os::ByteRange;
+class DiskFlusher;
 
 // Writes a file so that a failed save never costs the file it was to replace: the data goes
 // to a temporary file in the target's folder, which is flushed to disk, closed and only then
@@ -63,8 +65,10 @@ class AtomicFile {
 
  private:
   [[noreturn]] void Fail(RaiseFn raise, int errno_value);
-  // Counts what was written and starts its way to the disk every few MiB.
+  // Counts what was written and, once the file is large, has it flushed to the disk on the way.
   void Wrote(std::size_t bytes);
+  // Ends the flushes on the way; `failure`: theirs, or 0.
+  int StopFlusher();
 
   std::string target_;     // the name as given, for messages
   std::string path_;       // the file that is written, symbolic links followed
@@ -72,8 +76,9 @@ class AtomicFile {
   int temp_slot_ = -1;     // where the signal handlers know the temporary file
   Raise raise_;
   int fd_ = -1;
-  std::uint64_t written_ = 0;     // bytes written so far
-  std::uint64_t on_the_way_ = 0;  // of which the disk write has been started
+  std::uint64_t written_ = 0;             // bytes written so far
+  std::uint64_t on_the_way_ = 0;          // of which the disk write has been started
+  std::unique_ptr<DiskFlusher> flusher_;  // from the first few MiB on, when a thread can be had
   bool finished_ = false;
   bool committed_ = false;
 };

@@ -225,6 +225,8 @@ void StartWriteback(int fd, std::uint64_t offset, std::uint64_t bytes) {
 
 int Flush(int fd) { return fsync(fd) != 0 ? errno : 0; }
 
+int FlushData(int fd) { return fdatasync(fd) != 0 ? errno : 0; }
+
 int Close(int fd) {
   // After EINTR the descriptor is gone all the same; nothing is lost that a retry could save.
   return close(fd) != 0 && errno != EINTR ? errno : 0;

@@ -75,6 +75,9 @@ int WriteGather(int fd, std::span<const ByteRange> parts, std::size_t& wrote);
 // Starts writing a range of the file to the disk, without waiting; failures are the flush's.
 void StartWriteback(int fd, std::uint64_t offset, std::uint64_t bytes);
 int Flush(int fd);
+// The file's data on the disk, and what reading it back needs (its size), without the rest of
+// its metadata; safe while another thread writes to the file.
+int FlushData(int fd);
 int Close(int fd);
 
 int Rename(const std::string& from, const std::string& to);

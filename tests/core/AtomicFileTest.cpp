@@ -4,6 +4,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "core/AtomicFile.h"
+#include "core/DiskFlusher.h"
 #include "tests/support/TempFolder.h"
 
 namespace corview {
@@ -109,6 +111,54 @@ TEST(AtomicFile, LettingGoLeavesTheTargetAsItWas) {
   }
   EXPECT_EQ(ReadFile(path), "keep me");
   EXPECT_EQ(folder.Names(), (Names{"keep.cor"}));
+}
+
+// A save of many MiB is flushed to the disk on a second thread while it is written: the file
+// still ends up whole, and one let go of part way leaves the old file and no temporary.
+TEST(AtomicFile, LargeSavesAreWholeOrNotAtAll) {
+  TempFolder folder;
+  std::string bytes(3 * DiskFlusher::kFlushBytes + 12345, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + i * 7 % 26);
+  const std::string path = folder.Write("large.cor", "old");
+  {
+    AtomicFile file(path, kRaise);
+    file.Write(bytes.data(), bytes.size() / 2);
+  }
+  EXPECT_EQ(ReadFile(path), "old");
+  EXPECT_EQ(folder.Names(), (Names{"large.cor"}));
+
+  AtomicFile file(path, kRaise);
+  // Pieces of every size up to a few MiB, so that flushes are asked for between any two.
+  for (std::size_t at = 0, piece = 1; at < bytes.size(); at += piece, piece = piece * 3 + 1) {
+    piece = std::min(piece % (5 << 20), bytes.size() - at);
+    file.Write(bytes.data() + at, piece);
+  }
+  file.Commit();
+  EXPECT_TRUE(ReadFile(path) == bytes);
+  EXPECT_EQ(folder.Names(), (Names{"large.cor"}));
+}
+
+// A flush that fails on the second thread is not lost: the kernel may tell only that one.
+TEST(DiskFlusher, FailedFlushIsReportedAtStop) {
+  struct Case {
+    const char* what;
+    std::uint64_t written;
+    int failure;
+  };
+  const Case kCases[] = {
+      {"less than a flush's worth: none is tried", DiskFlusher::kFlushBytes - 1, 0},
+      {"a flush's worth: tried, and a pipe cannot be flushed", DiskFlusher::kFlushBytes, EINVAL},
+  };
+  for (const Case& c : kCases) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    DiskFlusher flusher(ends[1]);
+    flusher.Wrote(c.written);
+    EXPECT_EQ(flusher.Stop(), c.failure) << c.what;
+    EXPECT_EQ(flusher.Stop(), c.failure) << c.what << ", asked again";
+    close(ends[0]);
+    close(ends[1]);
+  }
 }
 
 TEST(AtomicFile, RefusesTargetsThatCannotBeFiles) {
