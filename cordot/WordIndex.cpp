@@ -1,6 +1,7 @@
 #include "cordot/WordIndex.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <exception>
 #include <memory>
@@ -26,7 +27,6 @@ constexpr int kBucketBitsInPart = 12;
 struct Item {
   std::uint64_t word;
   std::uint32_t position;
-  std::uint32_t index;  // in the part as it came
 };
 
 // Sorts by word, then position: a bucket holds all positions of each of its words.
@@ -151,8 +151,9 @@ WordIndex::WordIndex(const Sequence& sequence, int word, std::uint64_t max_repea
   const int part_bits = std::clamp(bits - kBucketBitsInPart, 1, 11);
   const int sub_bits = bits - part_bits;
   const std::size_t part_count = std::size_t{1} << part_bits;
-  // On a word of the letters, which each half packs.
-  const std::uint64_t middle = sequence.Length() / 64 * 32;
+  // On a word of the letters, which each half packs, and of the bit set of single words, which
+  // each half marks.
+  const std::uint64_t middle = sequence.Length() / 128 * 64;
   const auto positions_of = [&](int half, std::uint64_t& from, std::uint64_t& to) {
     from = half == 0 ? 0 : middle;
     to = half == 0 ? middle : sequence.Length();
@@ -164,12 +165,17 @@ WordIndex::WordIndex(const Sequence& sequence, int word, std::uint64_t max_repea
     std::uint64_t from, to;
     positions_of(half, from, to);
     pack(from / 32, to / 32);
-    ForEachWordBlock(sequence, word, from, to,
-                     [&](const std::uint32_t*, const std::uint64_t* words, std::size_t n) {
-                       for (std::size_t i = 0; i < n; ++i) {
-                         ++counts_of_half[Bucket(words[i]) >> sub_bits];
-                       }
-                     });
+    // Every word is taken for single here, while its positions come in order; the words found
+    // more than once lose their marks when their buckets are put in order.
+    std::uint64_t* const unique = unique_.data();
+    ForEachWordBlock(
+        sequence, word, from, to,
+        [&](const std::uint32_t* positions, const std::uint64_t* words, std::size_t n) {
+          for (std::size_t i = 0; i < n; ++i) {
+            ++counts_of_half[Bucket(words[i]) >> sub_bits];
+            unique[positions[i] / 64] |= std::uint64_t{1} << (positions[i] % 64);
+          }
+        });
   };
   InTwo(count, large);
   // Each half's counters become where it writes next in each part.
@@ -209,24 +215,18 @@ WordIndex::WordIndex(const Sequence& sequence, int word, std::uint64_t max_repea
   }
 
   // Each half of the parts is put in order bucket by bucket, with the words read back from the
-  // letters, and its words counted while they are in the cache. The second half marks its
-  // single words in a bit set of its own, merged afterwards: an atomic update of the shared one
-  // would cost more than all the rest of the marking.
+  // letters, and its words counted while they are in the cache. A word found more than once
+  // loses its marks as single; the halves share the bit set, and the few marks taken out are
+  // taken out atomically. (Marking the single words here instead, part by part, walked the
+  // whole bit set once for every part, and took a sixth of this step.)
   // Every head is set below, by the half whose part holds it.
   heads_.resize(bucket_count + 1);
   heads_[bucket_count] = {total, 0};
   std::uint64_t repeats[2] = {0, 0};
-  LargeVector<std::uint64_t> other_unique;
   const std::uint64_t sub_mask = (std::uint64_t{1} << sub_bits) - 1;
   const auto order = [&](int half) {
-    LargeVector<std::uint64_t>* unique = &unique_;
-    if (half == 1) {
-      other_unique.assign(unique_.size(), 0);
-      unique = &other_unique;
-    }
     std::vector<std::uint64_t> words(largest_part);
     std::vector<std::uint32_t> positions(largest_part);
-    std::vector<std::uint8_t> single(largest_part);
     std::vector<std::uint32_t> placed(largest_part);  // the part's index of each entry placed
     std::vector<Item> items;
     std::vector<std::uint32_t> next(std::size_t{1} << sub_bits);
@@ -280,7 +280,6 @@ WordIndex::WordIndex(const Sequence& sequence, int word, std::uint64_t max_repea
       // as they mostly do: then each of its words is single. Only a long bucket, or one where
       // two words met on a bit, is looked at word by word; sorting every bucket would cost
       // more than the rest of its way here.
-      std::fill_n(single.begin(), size, 1);
       std::uint32_t bucket_first = 0;
       for (std::size_t b = 0; b < next.size(); ++b) {
         const std::uint32_t bucket_last = next[b];
@@ -290,7 +289,7 @@ WordIndex::WordIndex(const Sequence& sequence, int word, std::uint64_t max_repea
         items.clear();
         for (std::uint32_t slot = from; slot < bucket_last; ++slot) {
           const std::uint32_t i = placed[slot];
-          items.push_back({words[i], positions[i], i});
+          items.push_back({words[i], positions[i]});
         }
         bool repeated = long_bucket;
         for (std::size_t x = 0; x < items.size() && !repeated; ++x) {
@@ -305,30 +304,18 @@ WordIndex::WordIndex(const Sequence& sequence, int word, std::uint64_t max_repea
           const std::uint64_t times = end - k;
           if (max_repeats != 0 && times > max_repeats) ++repeats[half];
           for (; k < end; ++k) {
-            part[from + k].position = items[k].position;
-            single[items[k].index] = times == 1 ? 1 : 0;
+            const std::uint32_t position = items[k].position;
+            part[from + k].position = position;
+            if (times != 1) {
+              std::atomic_ref<std::uint64_t>(unique_[position / 64])
+                  .fetch_and(~(std::uint64_t{1} << (position % 64)), std::memory_order_relaxed);
+            }
           }
         }
       }
-      // The single words are marked in the order of their positions, which ascend through the
-      // part: the bit set is then walked forwards, a word of it at a time, instead of being
-      // changed in random places.
-      std::uint64_t marks = 0;
-      std::size_t marks_at = size != 0 ? positions[0] / 64 : 0;
-      for (std::size_t i = 0; i < size; ++i) {
-        const std::size_t word_of_set = positions[i] / 64;
-        if (word_of_set != marks_at) {
-          (*unique)[marks_at] |= marks;
-          marks = 0;
-          marks_at = word_of_set;
-        }
-        marks |= std::uint64_t{single[i]} << (positions[i] % 64);
-      }
-      if (size != 0) (*unique)[marks_at] |= marks;
     }
   };
   InTwo(order, large);
-  for (std::size_t i = 0; i < other_unique.size(); ++i) unique_[i] |= other_unique[i];
   repeats_ = repeats[0] + repeats[1];
 }
 

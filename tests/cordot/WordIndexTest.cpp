@@ -72,6 +72,14 @@ TEST(WordIndex, AnswersLikeAMapOfEveryWord) {
       repeats += c.max_repeats != 0 && positions.size() > c.max_repeats ? 1 : 0;
     }
     EXPECT_EQ(index.Repeats(), repeats) << where;
+    // Single at a position, for every position: only a word that occurs once, and never one
+    // with a letter that is no base, whose letters are kept as A's, or one across records.
+    for (std::uint32_t p = 0; p + c.word <= sequence.Length(); ++p) {
+      std::uint64_t as_kept = 0;
+      for (int i = 0; i < c.word; ++i) as_kept = as_kept << 2 | (sequence.codes[p + i] & 3u);
+      const bool single = valid[p] != 0 && expected[words[p]].size() == 1;
+      ASSERT_EQ(index.OnlyAt(p, as_kept), single) << where << " position " << p;
+    }
     // Words it does not hold, most of them ruled out by their bucket's head.
     int absent = 0;
     for (int i = 0; i < 20000; ++i) {
