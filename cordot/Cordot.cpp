@@ -6,6 +6,7 @@
 #include <new>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #include "batch/Batch.h"
 #include "cordot/DotPlot.h"
@@ -65,12 +66,12 @@ int RunCordot(const CordotOptions& options, std::ostream& err, bool show_progres
     try {
       progress.Update("reading B", 0, 1);
       where = options.b_file;
-      // B is only needed as its index: its letters go once that is built.
-      const Sequence sequence = ReadSequenceFile(options.b_file, options.b_record);
+      // B is only needed as its index, which takes its letters and lets them go on the way.
+      Sequence sequence = ReadSequenceFile(options.b_file, options.b_record);
       CheckSide(sequence.Length(), plot.scale);
       if (sequence.Length() > kMaxIndexed) throw SequenceError("more than 4294967295 letters");
       progress.Update("indexing B", 0, 1);
-      b.emplace(sequence, plot.word, plot.max_repeats);
+      b.emplace(std::move(sequence), plot.word, plot.max_repeats);
     } catch (...) {
       a_error_first();
       where = options.b_file;

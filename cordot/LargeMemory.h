@@ -10,10 +10,12 @@
 
 namespace corview {
 
-// Buffers of a megabyte and more get mappings of their own, on huge pages: every buffer of a
-// run is touched for the first time, and on 4 KiB pages those first touches cost several
-// times the work done on the memory. Smaller ones come from the heap as usual.
-constexpr std::size_t kLargeBytes = std::size_t{1} << 20;
+// Buffers of 256 KiB and more get mappings of their own, on huge pages: every buffer of a run
+// is touched for the first time, and on 4 KiB pages those first touches cost several times the
+// work done on the memory. (The bit set of single words of 5 million letters, 610 KiB, took
+// 2.2 ms to clear on 4 KiB pages, 0.2 ms on a huge one.) Smaller ones come from the heap as
+// usual.
+constexpr std::size_t kLargeBytes = std::size_t{1} << 18;
 
 template <typename T>
 struct LargeAllocator {

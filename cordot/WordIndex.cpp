@@ -105,7 +105,7 @@ void InTwo(Work&& work, bool large) {
 
 }  // namespace
 
-WordIndex::WordIndex(const Sequence& sequence, int word, std::uint64_t max_repeats)
+WordIndex::WordIndex(Sequence sequence, int word, std::uint64_t max_repeats)
     : word_(word), length_(sequence.Length()) {
   unique_.assign(sequence.Length() / 64 + 1, 0);
   // Two bits a letter; one word more so that a word can always be read from two. Letters
@@ -207,6 +207,7 @@ WordIndex::WordIndex(const Sequence& sequence, int word, std::uint64_t max_repea
         });
   };
   InTwo(fill, large);
+  LargeVector<std::uint8_t>().swap(sequence.codes);
   counts[0] = {};
   counts[1] = {};
   std::uint32_t largest_part = 0;

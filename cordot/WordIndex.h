@@ -23,9 +23,11 @@ class WordIndex {
     std::uint32_t position;  // from 0
   };
 
-  // The sequence is read here and not needed afterwards. Words found more than `max_repeats`
-  // times are counted (0: none are).
-  WordIndex(const Sequence& sequence, int word, std::uint64_t max_repeats);
+  // The sequence is taken, and its codes let go as soon as every word has been put in its part
+  // of the index: the index's heads, made after that, then take the memory the codes had,
+  // instead of pages touched for the first time. Words found more than `max_repeats` times are
+  // counted (0: none are).
+  WordIndex(Sequence sequence, int word, std::uint64_t max_repeats);
 
   // The entries, by ascending position, of `word` (packed as by WordsAt).
   std::span<const Entry> Find(std::uint64_t word) const {
