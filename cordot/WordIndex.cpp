@@ -226,18 +226,18 @@ WordIndex::WordIndex(Sequence sequence, int word, std::uint64_t max_repeats)
   std::uint64_t repeats[2] = {0, 0};
   const std::uint64_t sub_mask = (std::uint64_t{1} << sub_bits) - 1;
   const auto order = [&](int half) {
-    std::vector<std::uint64_t> words(largest_part);
+    std::vector<std::uint64_t> hashes(largest_part);  // of the words of the part's entries
     std::vector<std::uint32_t> positions(largest_part);
-    std::vector<std::uint32_t> placed(largest_part);  // the part's index of each entry placed
     std::vector<Item> items;
     std::vector<std::uint32_t> next(std::size_t{1} << sub_bits);
-    // Per bucket of the part: a bit for each of its words by more bits of their hash, and
-    // whether any two of them met on one, so that only those buckets are looked at for a word
-    // that occurs twice.
+    // Per bucket of the part: a bit for each of its words by 6 more bits of their hash, and
+    // whether two of them met on one while their WordBits met too, so that only those buckets
+    // are looked at for a word that occurs twice. A word met twice meets on both; two words
+    // that differ do in about 1 bucket in 40 (on the 6 bits alone, 1 in 6).
     std::vector<std::uint64_t> seen(next.size());
     std::vector<std::uint8_t> met(next.size());
-    const auto bucket_in_part = [&](std::uint64_t w) {
-      return static_cast<std::size_t>((Hash(w) >> shift_) & sub_mask);
+    const auto bucket_in_part = [&](std::uint64_t hash) {
+      return static_cast<std::size_t>((hash >> shift_) & sub_mask);
     };
     const std::size_t first = half == 0 ? 0 : part_count / 2;
     const std::size_t last = half == 0 ? part_count / 2 : part_count;
@@ -252,8 +252,8 @@ WordIndex::WordIndex(Sequence sequence, int word, std::uint64_t max_repeats)
         // entries on are asked for while these are read.
         if (i + 16 < size) __builtin_prefetch(&letters_[part[i + 16].position / 32]);
         positions[i] = part[i].position;
-        words[i] = WordAt(positions[i]);
-        ++next[bucket_in_part(words[i])];
+        hashes[i] = Hash(WordAt(positions[i]));
+        ++next[bucket_in_part(hashes[i])];
       }
       std::uint32_t at = 0;
       Head* const heads = heads_.data() + (p << sub_bits);
@@ -265,15 +265,13 @@ WordIndex::WordIndex(Sequence sequence, int word, std::uint64_t max_repeats)
       }
       // The positions of a part ascend, and so do they in each bucket as placed.
       for (std::size_t i = 0; i < size; ++i) {
-        const std::uint64_t w = words[i];
-        const std::size_t b = bucket_in_part(w);
-        const std::uint32_t slot = next[b]++;
-        part[slot].position = positions[i];
-        placed[slot] = static_cast<std::uint32_t>(i);
-        const std::uint64_t hash = Hash(w);
-        heads[b].words |= WordBit(hash);
+        const std::uint64_t hash = hashes[i];
+        const std::size_t b = bucket_in_part(hash);
+        part[next[b]++].position = positions[i];
+        const std::uint32_t word_bit = WordBit(hash);
         const std::uint64_t bit = std::uint64_t{1} << ((hash >> (shift_ - 11)) & 63);
-        if ((seen[b] & bit) != 0) met[b] = 1;
+        if ((seen[b] & bit) != 0 && (heads[b].words & word_bit) != 0) met[b] = 1;
+        heads[b].words |= word_bit;
         seen[b] |= bit;
       }
       // Each bucket now ends where the next one starts. A short bucket need only keep the
@@ -287,10 +285,11 @@ WordIndex::WordIndex(Sequence sequence, int word, std::uint64_t max_repeats)
         const std::uint32_t from = std::exchange(bucket_first, bucket_last);
         const bool long_bucket = bucket_last - from > kLongBucket;
         if (!long_bucket && met[b] == 0) continue;
+        // The words are read back from the letters: few buckets come here.
         items.clear();
         for (std::uint32_t slot = from; slot < bucket_last; ++slot) {
-          const std::uint32_t i = placed[slot];
-          items.push_back({words[i], positions[i]});
+          const std::uint32_t position = part[slot].position;
+          items.push_back({WordAt(position), position});
         }
         bool repeated = long_bucket;
         for (std::size_t x = 0; x < items.size() && !repeated; ++x) {
