@@ -229,13 +229,18 @@ WordIndex::WordIndex(Sequence sequence, int word, std::uint64_t max_repeats)
     std::vector<std::uint64_t> hashes(largest_part);  // of the words of the part's entries
     std::vector<std::uint32_t> positions(largest_part);
     std::vector<Item> items;
-    std::vector<std::uint32_t> next(std::size_t{1} << sub_bits);
-    // Per bucket of the part: a bit for each of its words by 6 more bits of their hash, and
-    // whether two of them met on one while their WordBits met too, so that only those buckets
-    // are looked at for a word that occurs twice. A word met twice meets on both; two words
-    // that differ do in about 1 bucket in 40 (on the 6 bits alone, 1 in 6).
-    std::vector<std::uint64_t> seen(next.size());
-    std::vector<std::uint8_t> met(next.size());
+    // Per bucket of the part, side by side so that placing an entry touches one cache line:
+    // its size, then where it is filled next; the WordBits of its words; and a bit for each of
+    // its words by 6 more bits of their hash. Two words that meet on both bits mark the bucket
+    // (met), which is then looked at for a word that occurs twice: a word met twice meets on
+    // both; two words that differ do in about 1 bucket in 40 (on the 6 bits alone, 1 in 6).
+    struct Filling {
+      std::uint32_t next;
+      std::uint32_t words;
+      std::uint64_t seen;
+    };
+    std::vector<Filling> buckets(std::size_t{1} << sub_bits);
+    std::vector<std::uint8_t> met(buckets.size());
     const auto bucket_in_part = [&](std::uint64_t hash) {
       return static_cast<std::size_t>((hash >> shift_) & sub_mask);
     };
@@ -244,8 +249,7 @@ WordIndex::WordIndex(Sequence sequence, int word, std::uint64_t max_repeats)
     for (std::size_t p = first; p < last; ++p) {
       Entry* const part = entries_.data() + part_starts[p];
       const std::size_t size = part_starts[p + 1] - part_starts[p];
-      std::fill(next.begin(), next.end(), 0);
-      std::fill(seen.begin(), seen.end(), 0);
+      std::fill(buckets.begin(), buckets.end(), Filling{0, 0, 0});
       std::fill(met.begin(), met.end(), 0);
       for (std::size_t i = 0; i < size; ++i) {
         // The positions of a part jump about the sequence: the letters of the words a few
@@ -253,36 +257,33 @@ WordIndex::WordIndex(Sequence sequence, int word, std::uint64_t max_repeats)
         if (i + 16 < size) __builtin_prefetch(&letters_[part[i + 16].position / 32]);
         positions[i] = part[i].position;
         hashes[i] = Hash(WordAt(positions[i]));
-        ++next[bucket_in_part(hashes[i])];
+        ++buckets[bucket_in_part(hashes[i])].next;
       }
       std::uint32_t at = 0;
-      Head* const heads = heads_.data() + (p << sub_bits);
-      for (std::size_t b = 0; b < next.size(); ++b) {
-        heads[b] = {part_starts[p] + at, 0};
-        const std::uint32_t size_of_bucket = next[b];
-        next[b] = at;
-        at += size_of_bucket;
-      }
+      for (Filling& bucket : buckets) at += std::exchange(bucket.next, at);
       // The positions of a part ascend, and so do they in each bucket as placed.
       for (std::size_t i = 0; i < size; ++i) {
         const std::uint64_t hash = hashes[i];
         const std::size_t b = bucket_in_part(hash);
-        part[next[b]++].position = positions[i];
+        Filling& bucket = buckets[b];
+        part[bucket.next++].position = positions[i];
         const std::uint32_t word_bit = WordBit(hash);
         const std::uint64_t bit = std::uint64_t{1} << ((hash >> (shift_ - 11)) & 63);
-        if ((seen[b] & bit) != 0 && (heads[b].words & word_bit) != 0) met[b] = 1;
-        heads[b].words |= word_bit;
-        seen[b] |= bit;
+        if ((bucket.seen & bit) != 0 && (bucket.words & word_bit) != 0) met[b] = 1;
+        bucket.words |= word_bit;
+        bucket.seen |= bit;
       }
       // Each bucket now ends where the next one starts. A short bucket need only keep the
       // positions of each word together, which it does as placed when its words all differ,
       // as they mostly do: then each of its words is single. Only a long bucket, or one where
       // two words met on a bit, is looked at word by word; sorting every bucket would cost
       // more than the rest of its way here.
+      Head* const heads = heads_.data() + (p << sub_bits);
       std::uint32_t bucket_first = 0;
-      for (std::size_t b = 0; b < next.size(); ++b) {
-        const std::uint32_t bucket_last = next[b];
+      for (std::size_t b = 0; b < buckets.size(); ++b) {
+        const std::uint32_t bucket_last = buckets[b].next;
         const std::uint32_t from = std::exchange(bucket_first, bucket_last);
+        heads[b] = {part_starts[p] + from, buckets[b].words};
         const bool long_bucket = bucket_last - from > kLongBucket;
         if (!long_bucket && met[b] == 0) continue;
         // The words are read back from the letters: few buckets come here.
