@@ -99,8 +99,7 @@ struct DiagonalMemo {
 // The tolerant mode, where a run may stray from the diagonal by a pixel at every step.
 class TolerantSweep {
  public:
-  TolerantSweep(Sheet& sheet, std::int32_t n, std::int32_t band_columns,
-                std::int32_t /*stripe_rows: it scans each row as it comes to it*/)
+  TolerantSweep(Sheet& sheet, std::int32_t n, std::int32_t band_columns, std::int32_t stripe_rows)
       : data_(sheet.Data()),
         width_(sheet.Width()),
         height_(sheet.Height()),
@@ -108,7 +107,7 @@ class TolerantSweep {
         n_(n),
         band_(std::min(width_, band_columns)),
         memo_(static_cast<std::size_t>(band_) + 1),
-        points_(static_cast<std::size_t>(band_) + kCollectSlack) {}
+        points_(sheet, band_, stripe_rows) {}
 
   // The band [first, last), at most band_columns wide, from row `top` up, each row from the
   // left; the rows below `top` are done. A band depends only on the bands left of it, which
@@ -117,6 +116,10 @@ class TolerantSweep {
   void SweepBand(std::int32_t first, std::int32_t last, std::int32_t top) {
     const std::int32_t span = last - first;
     std::fill(memo_.begin(), memo_.begin() + span + 1, DiagonalMemo{});
+    points_.Start(first, last);
+    // Where a point's first forward step and its step N - 1 read, in the rows above it.
+    const std::ptrdiff_t step_one = 3 - stride_;
+    const std::ptrdiff_t step_last = std::ptrdiff_t{n_ - 1} * (3 - stride_);
     for (std::int32_t r = top; r >= 0; --r) {
       std::uint8_t* row = data_ + r * stride_;
       // The memo entry of the diagonal through (first, r), and the column where entries wrap.
@@ -125,42 +128,31 @@ class TolerantSweep {
         const std::int32_t i = base + (c - first);
         return static_cast<std::size_t>(i <= span ? i : i - span - 1);
       };
-      // The row's points first, so that their memo entries, which the sweep's stream of rows
-      // keeps pushing out of the cache on a sparse sheet, are all on their way at once.
-      const std::size_t count = CollectPoints(row, first, last, points_.data());
-      for (std::size_t i = 0; i < count; ++i) PrefetchLine(&memo_[slot(points_[i])]);
-      std::size_t next = 0;
-      for (std::int32_t c = first; c < last; c += kPiece) {
-        const std::int32_t piece_end = std::min(c + kPiece, last);
-        PrefetchAbove(r, c, first, last);
-        for (; next < count && points_[next] < piece_end; ++next) {
-          const std::int32_t column = points_[next];
-          std::uint8_t* p = row + std::ptrdiff_t{column} * 3;
-          if (!Decide(memo_[slot(column)], column, r, KeyAt(p))) Erase(p);
+      // Before any point of the row is decided, what their runs read first is asked for at
+      // once: their memo entries, which the stream of rows keeps pushing out of the cache, the
+      // lines of their first forward step, in the stripe, and those of the step that continues
+      // a known run, N - 1 rows up, often above the stripe.
+      const std::span<const std::int32_t> points = points_.Row(r);
+      for (const std::int32_t c : points) {
+        PrefetchLine(&memo_[slot(c)]);
+        const std::uint8_t* p = row + std::ptrdiff_t{c} * 3;
+        if (r >= 2) {
+          PrefetchLine(p + step_one);
+          PrefetchLine(p + step_one - stride_);
         }
+        if (r >= n_) {
+          PrefetchLine(p + step_last);
+          PrefetchLine(p + step_last - stride_);
+        }
+      }
+      for (const std::int32_t c : points) {
+        std::uint8_t* p = row + std::ptrdiff_t{c} * 3;
+        if (!Decide(memo_[slot(c)], c, r, KeyAt(p))) Erase(p);
       }
     }
   }
 
  private:
-  static constexpr std::int32_t kPiece = 160;  // pixels
-
-  // The forward runs of a row read the rows just above it and, when they continue a known
-  // run, the rows N - 1 and N above. Fetching those rows a little ahead of the sweep, while
-  // it is still below them, keeps the runs from waiting on memory; each row is fetched about
-  // once, as the sweep's own reads are.
-  void PrefetchAbove(std::int32_t r, std::int32_t column, std::int32_t first,
-                     std::int32_t last) const {
-    const std::ptrdiff_t from = column == first ? column : std::ptrdiff_t{column} + kPiece;
-    const std::ptrdiff_t to = std::min(std::ptrdiff_t{column} + 2 * kPiece, std::ptrdiff_t{last});
-    for (const std::int32_t above : {r - 2, r - n_ - 1}) {
-      if (above < 0) continue;
-      const std::uint8_t* row = data_ + above * stride_;
-      for (std::ptrdiff_t offset = from * 3; offset < to * 3; offset += 64)
-        PrefetchLine(row + offset);
-    }
-  }
-
   // Records the point (c, r) in its diagonal's memo; returns false when it is to be erased.
   // The memo starts empty in every band; a point then works its forward run out on the sheet.
   //
@@ -261,7 +253,7 @@ class TolerantSweep {
   std::int32_t n_;
   std::int32_t band_;
   std::vector<DiagonalMemo> memo_;
-  std::vector<std::int32_t> points_;  // the columns of the points of one row of the band
+  StripePoints points_;
 };
 
 // Strict mode needs no runs at all: a point goes exactly when the whole line of its value

@@ -21,10 +21,12 @@ namespace corview {
 // A row's points may be taken before the sweep reaches the row because the sweep changes no
 // row above the one it decides.
 //
-// The strict sweep takes its rows from here. The tolerant sweep, whose work on the points
-// waits on the rows above more than its scan does, was no faster with stripes of 256 KiB to
-// 4 MiB, and scans each row as it comes to it; a second thread scanning the stripes ahead made
-// the strict sweep slower and the tolerant one no faster.
+// Both sweeps take their rows from here. The tolerant sweep, whose work on the points waits on
+// the rows above, was no faster with stripes while it fetched whole rows above it ahead; it is
+// (1.7 to 1.9 x the bare pass at N = 5 instead of 2.1 to 2.4) since it asks, before a row is
+// decided, for just the lines that its points' runs read first (filter/FastFilter.cpp). A
+// second thread scanning the stripes ahead made the strict sweep slower and the tolerant one
+// no faster.
 class StripePoints {
  public:
   // stripe_rows: the rows of a stripe, at least 2; 0: as many as span kStripeBytes of the sheet.
