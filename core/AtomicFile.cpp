@@ -13,10 +13,10 @@ namespace corview {
 namespace {
 
 constexpr int kMaxLinkHops = 40;
-// A file this large has its data flushed to the disk while the rest is still being made, so
-// that the final flush finds little left to wait for (core/DiskFlusher.h); where no thread can
-// be had, the disk writes are at least started, in pieces of this size.
-constexpr std::uint64_t kWritebackBytes = std::uint64_t{8} << 20;
+// From a file's first few MiB on, its data is flushed to the disk while the rest is still being
+// made, so that the final flush finds little left to wait for (core/DiskFlusher.h); where no
+// thread can be had, the disk writes are at least started, in pieces of the same size.
+constexpr std::uint64_t kWritebackBytes = DiskFlusher::kFlushBytes;
 constexpr int kMaxTempAttempts = 100;
 // Leaves room in a name of NAME_MAX bytes for the temporary file's prefix and suffix.
 constexpr std::size_t kMaxTempBaseBytes = 200;
@@ -242,17 +242,20 @@ void AtomicFile::Write(std::span<ByteRange> parts) {
 void AtomicFile::Wrote(std::size_t bytes) {
   written_ += bytes;
   // A device or pipe has no disk behind it.
-  if (temp_path_.empty() || written_ - on_the_way_ < kWritebackBytes) return;
-  if (!flusher_ && on_the_way_ == 0) {
-    try {
-      flusher_ = std::make_unique<DiskFlusher>(fd_);
-    } catch (const std::system_error&) {
-      // No thread: the writes are only started below.
-    }
-  }
+  if (temp_path_.empty()) return;
   if (flusher_) {
     flusher_->Wrote(written_);
     return;
+  }
+  if (written_ - on_the_way_ < kWritebackBytes) return;
+  if (on_the_way_ == 0) {  // the file has just grown large: a thread flushes it from now on
+    try {
+      flusher_ = std::make_unique<DiskFlusher>(fd_);
+      flusher_->Wrote(written_);
+      return;
+    } catch (const std::system_error&) {
+      // No thread to be had: the writes are only started, now and every few MiB.
+    }
   }
   // Only a start: its failures, if any, are the final flush's to report.
   os::StartWriteback(fd_, on_the_way_, written_ - on_the_way_);
@@ -268,8 +271,8 @@ int AtomicFile::StopFlusher() {
 
 void AtomicFile::Finish() {
   if (finished_) return;
-  // A device, a pipe or a descriptor we were handed has no disk of ours to flush to.
   if (const int failure = StopFlusher(); failure != 0) Fail(raise_.write, failure);
+  // A device, a pipe or a descriptor we were handed has no disk of ours to flush to.
   if (!temp_path_.empty()) {
     if (const int failure = os::Flush(fd_); failure != 0) Fail(raise_.write, failure);
   }

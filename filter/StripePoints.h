@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -39,8 +40,9 @@ class StripePoints {
                 : kStripeBytes / (std::size_t{3} * static_cast<std::size_t>(band_columns)),
             2, std::max<std::size_t>(2, static_cast<std::size_t>(sheet.Height()))))),
         starts_(static_cast<std::size_t>(rows_) + 1),
-        columns_(static_cast<std::size_t>(rows_) * static_cast<std::size_t>(band_columns) +
-                 kCollectSlack) {}
+        columns_(std::make_unique_for_overwrite<std::int32_t[]>(
+            static_cast<std::size_t>(rows_) * static_cast<std::size_t>(band_columns) +
+            kCollectSlack)) {}
 
   // The band [first, last), at most band_columns wide; no row of it is taken yet.
   void Start(std::int32_t first, std::int32_t last) {
@@ -54,7 +56,7 @@ class StripePoints {
   std::span<const std::int32_t> Row(std::int32_t r) {
     if (r < top_) Take(r);
     const auto i = static_cast<std::size_t>(r - top_);
-    return {columns_.data() + starts_[i], columns_.data() + starts_[i + 1]};
+    return {columns_.get() + starts_[i], columns_.get() + starts_[i + 1]};
   }
 
  private:
@@ -68,7 +70,7 @@ class StripePoints {
     std::size_t at = 0;
     for (std::int32_t y = top_; y <= bottom; ++y) {
       starts_[static_cast<std::size_t>(y - top_)] = at;
-      at += CollectPoints(data_ + y * stride_, first_, last_, columns_.data() + at);
+      at += CollectPoints(data_ + y * stride_, first_, last_, columns_.get() + at);
     }
     starts_[static_cast<std::size_t>(bottom - top_ + 1)] = at;
   }
@@ -77,7 +79,9 @@ class StripePoints {
   std::ptrdiff_t stride_;
   std::int32_t rows_;                // of a stripe
   std::vector<std::size_t> starts_;  // where each row's columns start in columns_, and the end
-  std::vector<std::int32_t> columns_;
+  // Room for every pixel of a stripe to be a point, left as it comes: only what a sparse
+  // stripe's points fill is ever touched.
+  std::unique_ptr<std::int32_t[]> columns_;
   std::int32_t first_ = 0;
   std::int32_t last_ = 0;
   std::int32_t top_ = 0;  // the top row of the stripe taken
