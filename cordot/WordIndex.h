@@ -87,6 +87,23 @@ class WordIndex {
   }
   std::uint64_t WordAt(std::uint32_t position) const;
 
+  // The steps of building the index (WordIndex.cpp).
+  struct Plan;
+  // A position and its word, while a part of the index is put in order.
+  struct Item {
+    std::uint64_t word;
+    std::uint32_t position;
+  };
+  void CountWords(const Sequence& sequence, const Plan& plan,
+                  std::vector<std::uint32_t> (&counts)[2]);
+  void FillParts(const Sequence& sequence, const Plan& plan, std::vector<std::uint32_t> (&next)[2]);
+  std::uint64_t OrderParts(int half, const Plan& plan,
+                           const std::vector<std::uint32_t>& part_starts,
+                           std::uint64_t max_repeats);
+  std::uint64_t OrderBucket(Entry* first, Entry* last, bool long_bucket, std::uint64_t max_repeats,
+                            std::vector<Item>& items);
+  static void SortBucket(Item* first, Item* last);
+
   int word_;
   int shift_;                           // 64 - the bits of a bucket number
   LargeVector<std::uint64_t> letters_;  // 32 a word, the first in the highest bits
