@@ -48,11 +48,12 @@
 // below-left on its line are erased only when that line is too short, and then the point
 // goes too).
 //
-// The tolerant sweep remembers run lengths per diagonal. For the last point p met on a
+// The tolerant sweep remembers run lengths per diagonal. For a point p met earlier on a
 // diagonal and a point q of the same value k rows above it on that diagonal, step k + j of p
 // tests the very positions of step j of q, and step k of p matches (q is there). So when p's
 // forward length exceeds k, q's forward length is p's minus k, exactly when p's was below N,
-// and at least N - k otherwise, leaving at most k steps to test.
+// and at least N - k otherwise, leaving at most k steps to test. This holds for any k, so the
+// memo need only hold the last point whose forward length was worked out.
 
 namespace corview {
 namespace {
@@ -117,9 +118,8 @@ class TolerantSweep {
     const std::int32_t span = last - first;
     std::fill(memo_.begin(), memo_.begin() + span + 1, DiagonalMemo{});
     points_.Start(first, last);
-    // Where a point's first forward step and its step N - 1 read, in the rows above it.
+    // Where a point's first forward step reads, in the rows above it.
     const std::ptrdiff_t step_one = 3 - stride_;
-    const std::ptrdiff_t step_last = std::ptrdiff_t{n_ - 1} * (3 - stride_);
     for (std::int32_t r = top; r >= 0; --r) {
       std::uint8_t* row = data_ + r * stride_;
       // The memo entry of the diagonal through (first, r), and the column where entries wrap.
@@ -128,21 +128,15 @@ class TolerantSweep {
         const std::int32_t i = base + (c - first);
         return static_cast<std::size_t>(i <= span ? i : i - span - 1);
       };
-      // Before any point of the row is decided, what their runs read first is asked for at
-      // once: their memo entries, which the stream of rows keeps pushing out of the cache, the
-      // lines of their first forward step, in the stripe, and those of the step that continues
-      // a known run, N - 1 rows up, often above the stripe.
+      // Before any point of the row is decided, what they read first is asked for at once:
+      // their own pixels' lines and those of their first forward step, both in the stripe.
       const std::span<const std::int32_t> points = points_.Row(r);
       for (const std::int32_t c : points) {
-        PrefetchLine(&memo_[slot(c)]);
         const std::uint8_t* p = row + std::ptrdiff_t{c} * 3;
+        PrefetchLine(p);
         if (r >= 2) {
           PrefetchLine(p + step_one);
           PrefetchLine(p + step_one - stride_);
-        }
-        if (r >= n_) {
-          PrefetchLine(p + step_last);
-          PrefetchLine(p + step_last - stride_);
         }
       }
       for (const std::int32_t c : points) {
@@ -153,25 +147,26 @@ class TolerantSweep {
   }
 
  private:
-  // Records the point (c, r) in its diagonal's memo; returns false when it is to be erased.
-  // The memo starts empty in every band; a point then works its forward run out on the sheet.
+  // Returns false when the point (c, r) is to be erased; a point whose forward length is
+  // worked out is recorded in its diagonal's memo. The memo starts empty in every band.
   //
-  // A point whose down-left neighbour q holds its value and was kept is kept without a
-  // backward run: q's first forward step is the point itself, so the point's forward length
-  // is q's less one (or at least N - 1), and its backward steps 2, 3, ... test what q's steps
-  // 1, 2, ... tested, below-left of q, which was final when q was decided; its step 1 finds
-  // q. So its backward length is at least q's plus one, within a cap one higher, and its
-  // combined length at least q's, which reached N.
+  // A point whose down-left neighbour q holds its value and was kept is kept without a run:
+  // q's first forward step is the point itself, so the point's forward length is q's less one
+  // (or at least N - 1), and its backward steps 2, 3, ... test what q's steps 1, 2, ...
+  // tested, below-left of q, which was final when q was decided; its step 1 finds q. So its
+  // backward length is at least q's plus one, within a cap one higher, and its combined length
+  // at least q's, which reached N. Most points of a run are kept so, and walk nowhere: their
+  // forward lengths, which the memo would pass on to the points above, are needed only where
+  // a point is not kept so, and the memo's last entry on the diagonal serves that point too.
+  // (Working every forward length out, as the sweep once did, took 7 to 14 % longer on a
+  // sparse sheet.)
   bool Decide(DiagonalMemo& memo, std::int32_t c, std::int32_t r, Key key) const {
+    if (DownLeftKept(c, r, key)) return true;
     const std::int32_t diagonal = c + r;
     const bool same = memo.diagonal == diagonal && memo.key == key;
-    bool keep = true;
     const std::int32_t forward = ForwardLength(memo, same, c, r, key);
-    if (forward < n_ && !DownLeftKept(c, r, key)) {
-      keep = forward + (BackwardLength(c, r, key, n_ - forward + 1) - 1) >= n_;
-    }
     memo = {diagonal, r, key, forward};
-    return keep;
+    return forward >= n_ || forward + BackwardLength(c, r, key, n_ - forward + 1) - 1 >= n_;
   }
 
   // Whether (c - 1, r + 1) holds key: it was decided before (c, r), and erased it would be
