@@ -19,11 +19,23 @@
 namespace corview::fuzz {
 
 // A file of this process on a memory file system where there is one, so that every run
-// writes and reads it without touching a disk.
-inline std::string ScratchPath(const char* name) {
-  const char* folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-  return std::string(folder) + "/corview-fuzz-" + name + "-" + std::to_string(getpid());
-}
+// writes and reads it without touching a disk. It is removed when the process ends normally,
+// as a fuzzing run and a replay of the seeds do: each process names its own, and they would
+// pile up.
+class ScratchFile {
+ public:
+  explicit ScratchFile(const char* name)
+      : path_(std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/corview-fuzz-" +
+              name + "-" + std::to_string(getpid())) {}
+  ~ScratchFile() { unlink(path_.c_str()); }
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
 
 inline void WriteWhole(const std::string& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -184,7 +184,8 @@ std::string_view CString(const std::string& s) { return std::string_view(s.c_str
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::string path = corview::fuzz::ScratchPath("draw");
+  static const corview::fuzz::ScratchFile file("draw");
+  const std::string& path = file.Path();
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   corview::fuzz::WriteWhole(path, bytes);
 

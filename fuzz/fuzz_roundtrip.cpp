@@ -91,8 +91,10 @@ std::string ExpectedBitmap(const Sheet& sheet) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::string cor_path = corview::fuzz::ScratchPath("roundtrip.cor");
-  static const std::string bmp_path = corview::fuzz::ScratchPath("roundtrip.bmp");
+  static const corview::fuzz::ScratchFile cor_file("roundtrip.cor");
+  static const corview::fuzz::ScratchFile bmp_file("roundtrip.bmp");
+  const std::string& cor_path = cor_file.Path();
+  const std::string& bmp_path = bmp_file.Path();
   corview::fuzz::ByteSource in(data, size);
   const std::uint8_t forms = in.Next();
   const Colour colour = corview::fuzz::kPalette[1 + in.Next() % 3];

@@ -47,8 +47,10 @@ std::vector<std::int64_t> Walk(const Sheet& sheet, std::int32_t c0, std::int32_t
 
 // Both saves of a sheet, or the error's message.
 std::string Saved(const Sheet& sheet, const char* name) {
-  const std::string cor = corview::fuzz::ScratchPath((std::string(name) + ".cor").c_str());
-  const std::string bmp = corview::fuzz::ScratchPath((std::string(name) + ".bmp").c_str());
+  const corview::fuzz::ScratchFile cor_file((std::string(name) + ".cor").c_str());
+  const corview::fuzz::ScratchFile bmp_file((std::string(name) + ".bmp").c_str());
+  const std::string& cor = cor_file.Path();
+  const std::string& bmp = bmp_file.Path();
   std::string result;
   try {
     corview::WriteCoordFile(cor, "w", "h", sheet);
@@ -57,8 +59,6 @@ std::string Saved(const Sheet& sheet, const char* name) {
   } catch (const corview::Error& e) {
     result = e.what();
   }
-  std::remove(cor.c_str());
-  std::remove(bmp.c_str());
   return result;
 }
 
@@ -146,13 +146,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           file += std::to_string(Position(in, w) + 1) + "," + std::to_string(Position(in, h) + 1);
           file += "\r\n";
         }
-        const std::string path = corview::fuzz::ScratchPath("sparse-in.cor");
+        const corview::fuzz::ScratchFile scratch("sparse-in.cor");
+        const std::string& path = scratch.Path();
         corview::fuzz::WriteWhole(path, file);
         const Colour colour = PickColour(in);
         corview::HeaderTexts texts;
         corview::DrawCoordFile(path, dense, colour, texts);
         corview::DrawCoordFile(path, sparse, colour, texts);
-        std::remove(path.c_str());
         break;
       }
     }
