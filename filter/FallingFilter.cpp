@@ -21,6 +21,9 @@ Sheet Mirrored(const Sheet& sheet) {
   return mirror;
 }
 
+// The erasures gathered before they are written: 8 MiB of them.
+constexpr std::size_t kErasedAtOnce = std::size_t{1} << 20;
+
 }  // namespace
 
 void FilterSheet(Sheet& sheet, FilterMode mode, std::int32_t min_length,
@@ -31,17 +34,27 @@ void FilterSheet(Sheet& sheet, FilterMode mode, std::int32_t min_length,
   }
   Sheet mirror = Mirrored(sheet);
   FilterSheet(mirror, mode, min_length);
-  // The filter only erases: what the mirror lost is erased here, row by row, after each row's
-  // points have been visited.
+  // The filter only erases: what the mirror lost is erased here, after the rows' points have
+  // been visited, many rows at a time. A sheet of points sorts the writes it holds into its
+  // points before the next read; erasing row by row sorted the whole sheet once a row, which
+  // took minutes on a sheet of millions of points where most are erased.
   const std::int32_t width = sheet.Width();
-  std::vector<std::int32_t> erased;
-  for (std::int32_t row = 0; row < sheet.Height(); ++row) {
+  struct Erased {
+    std::int32_t column;
+    std::int32_t row;
+  };
+  std::vector<Erased> erased;
+  const auto erase = [&] {
+    for (const Erased& e : erased) sheet.SetPixel(e.column, e.row, kWhite);
     erased.clear();
+  };
+  for (std::int32_t row = 0; row < sheet.Height(); ++row) {
     sheet.ForEachPointIn(0, width, row, row + 1, [&](std::int32_t column, std::int32_t, Colour) {
-      if (mirror.Pixel(width - 1 - column, row) == kWhite) erased.push_back(column);
+      if (mirror.Pixel(width - 1 - column, row) == kWhite) erased.push_back({column, row});
     });
-    for (const std::int32_t column : erased) sheet.SetPixel(column, row, kWhite);
+    if (erased.size() >= kErasedAtOnce) erase();
   }
+  erase();
 }
 
 }  // namespace corview

@@ -99,6 +99,8 @@ struct DiagonalMemo {
 
 // The tolerant mode, where a run may stray from the diagonal by a pixel at every step.
 class TolerantSweep {
+  static constexpr std::size_t kPiece = 128;
+
  public:
   TolerantSweep(Sheet& sheet, std::int32_t n, std::int32_t band_columns, std::int32_t stripe_rows)
       : data_(sheet.Data()),
@@ -139,41 +141,56 @@ class TolerantSweep {
           PrefetchLine(p + step_one - stride_);
         }
       }
-      for (const std::int32_t c : points) {
-        std::uint8_t* p = row + std::ptrdiff_t{c} * 3;
-        if (!Decide(memo_[slot(c)], c, r, KeyAt(p))) Erase(p);
+      // The points kept by their down-left neighbour (see Decide) are told apart from the rest
+      // first, a piece of the row at a time and without a branch on each; then the rest are
+      // decided. The neighbour was decided before the point, and erased it would be white; its
+      // load ends one byte into column c, inside the row. Deciding each point as it came, with a
+      // branch on a test that goes either way (a third of a run's points and all noise are not
+      // kept so), the sweep took about a tenth longer.
+      const bool row_below = r + 1 < height_;
+      for (std::size_t at = 0; at < points.size(); at += kPiece) {
+        const std::size_t end = std::min(points.size(), at + kPiece);
+        std::int32_t open_columns[kPiece];
+        Key open_keys[kPiece];
+        std::size_t open = 0;
+        for (std::size_t i = at; i < end; ++i) {
+          const std::int32_t c = points[i];
+          const Key key = KeyAt(row + std::ptrdiff_t{c} * 3);
+          open_columns[open] = c;
+          open_keys[open] = key;
+          // For c = 0 the load reads the end of row r, inside the sheet; the test discards it.
+          const bool kept =
+              row_below && ((c > 0) & OneHolds(row + stride_ + std::ptrdiff_t{c - 1} * 3, key));
+          open += !kept;
+        }
+        for (std::size_t j = 0; j < open; ++j) {
+          const std::int32_t c = open_columns[j];
+          if (!Decide(memo_[slot(c)], c, r, open_keys[j])) Erase(row + std::ptrdiff_t{c} * 3);
+        }
       }
     }
   }
 
  private:
-  // Returns false when the point (c, r) is to be erased; a point whose forward length is
-  // worked out is recorded in its diagonal's memo. The memo starts empty in every band.
+  // Returns false when the point (c, r), not kept by its down-left neighbour, is to be erased;
+  // its forward length is recorded in its diagonal's memo. The memo starts empty in every band.
   //
-  // A point whose down-left neighbour q holds its value and was kept is kept without a run:
-  // q's first forward step is the point itself, so the point's forward length is q's less one
-  // (or at least N - 1), and its backward steps 2, 3, ... test what q's steps 1, 2, ...
-  // tested, below-left of q, which was final when q was decided; its step 1 finds q. So its
-  // backward length is at least q's plus one, within a cap one higher, and its combined length
-  // at least q's, which reached N. Most points of a run are kept so, and walk nowhere: their
-  // forward lengths, which the memo would pass on to the points above, are needed only where
-  // a point is not kept so, and the memo's last entry on the diagonal serves that point too.
-  // (Working every forward length out, as the sweep once did, took 7 to 14 % longer on a
-  // sparse sheet.)
+  // A point whose down-left neighbour q holds its value and was kept is kept without a run,
+  // and SweepBand keeps it without calling this: q's first forward step is the point itself,
+  // so the point's forward length is q's less one (or at least N - 1), and its backward steps
+  // 2, 3, ... test what q's steps 1, 2, ... tested, below-left of q, which was final when q
+  // was decided; its step 1 finds q. So its backward length is at least q's plus one, within
+  // a cap one higher, and its combined length at least q's, which reached N. Most points of a
+  // run are kept so, and walk nowhere: their forward lengths, which the memo would pass on to
+  // the points above, are needed only where a point is not kept so, and the memo's last entry
+  // on the diagonal serves that point too. (Working every forward length out, as the sweep
+  // once did, took 7 to 14 % longer on a sparse sheet.)
   bool Decide(DiagonalMemo& memo, std::int32_t c, std::int32_t r, Key key) const {
-    if (DownLeftKept(c, r, key)) return true;
     const std::int32_t diagonal = c + r;
     const bool same = memo.diagonal == diagonal && memo.key == key;
     const std::int32_t forward = ForwardLength(memo, same, c, r, key);
     memo = {diagonal, r, key, forward};
     return forward >= n_ || forward + BackwardLength(c, r, key, n_ - forward + 1) - 1 >= n_;
-  }
-
-  // Whether (c - 1, r + 1) holds key: it was decided before (c, r), and erased it would be
-  // white. The load ends one byte into column c, inside the row.
-  bool DownLeftKept(std::int32_t c, std::int32_t r, Key key) const {
-    return c > 0 && r + 1 < height_ &&
-           OneHolds(data_ + (r + 1) * stride_ + std::ptrdiff_t{c - 1} * 3, key);
   }
 
   std::int32_t ForwardLength(const DiagonalMemo& memo, bool same, std::int32_t c, std::int32_t r,
