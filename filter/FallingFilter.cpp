@@ -21,9 +21,6 @@ Sheet Mirrored(const Sheet& sheet) {
   return mirror;
 }
 
-// The erasures gathered before they are written: 8 MiB of them.
-constexpr std::size_t kErasedAtOnce = std::size_t{1} << 20;
-
 }  // namespace
 
 void FilterSheet(Sheet& sheet, FilterMode mode, std::int32_t min_length,
@@ -34,27 +31,25 @@ void FilterSheet(Sheet& sheet, FilterMode mode, std::int32_t min_length,
   }
   Sheet mirror = Mirrored(sheet);
   FilterSheet(mirror, mode, min_length);
-  // The filter only erases: what the mirror lost is erased here, after the rows' points have
-  // been visited, many rows at a time. A sheet of points sorts the writes it holds into its
-  // points before the next read; erasing row by row sorted the whole sheet once a row, which
-  // took minutes on a sheet of millions of points where most are erased.
+  // The filter only erases: what the mirror lost is erased here, once all the points have
+  // been visited, in one visit, as a sheet of points lists them fastest. Erasing row by row,
+  // with a visit of each row, took minutes on a sheet of millions of points: each visit of a
+  // sheet of points looks up every column that holds any, and each write made the next visit
+  // sort the sheet's points again. The list takes 8 bytes an erased point, less than the
+  // mirror.
   const std::int32_t width = sheet.Width();
   struct Erased {
     std::int32_t column;
     std::int32_t row;
   };
   std::vector<Erased> erased;
-  const auto erase = [&] {
-    for (const Erased& e : erased) sheet.SetPixel(e.column, e.row, kWhite);
-    erased.clear();
-  };
-  for (std::int32_t row = 0; row < sheet.Height(); ++row) {
-    sheet.ForEachPointIn(0, width, row, row + 1, [&](std::int32_t column, std::int32_t, Colour) {
-      if (mirror.Pixel(width - 1 - column, row) == kWhite) erased.push_back({column, row});
-    });
-    if (erased.size() >= kErasedAtOnce) erase();
-  }
-  erase();
+  sheet.ForEachPointIn(0, width, 0, sheet.Height(),
+                       [&](std::int32_t column, std::int32_t row, Colour) {
+                         if (mirror.Pixel(width - 1 - column, row) == kWhite) {
+                           erased.push_back({column, row});
+                         }
+                       });
+  for (const Erased& e : erased) sheet.SetPixel(e.column, e.row, kWhite);
 }
 
 }  // namespace corview

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "core/Sheet.h"
 #include "filter/Filter.h"
@@ -64,6 +66,55 @@ TEST(FallingFilter, IsMirrorFilterMirrorOnRandomSheets) {
     FilterSheet(falling, mode, n, FilterDirection::kFalling);
     ASSERT_TRUE(falling == expected) << "round " << round << " N=" << n
                                      << (mode == FilterMode::kStrict ? " strict" : " tolerant");
+  }
+}
+
+// A sheet of points a million pixels a side, with falling runs and noise in three colours:
+// the falling filter keeps what the rising one keeps on its mirror. Its points are visited
+// once, as the sheet lists them: visiting them row by row looked up every column that holds a
+// point once a row, which took minutes on sheets of millions of points.
+TEST(FallingFilter, SheetOfPointsIsMirrorFilterMirror) {
+  constexpr std::int32_t kSide = 1000000;
+  const auto points_of = [](const Sheet& sheet, bool mirrored) {
+    std::vector<std::int64_t> points;
+    sheet.ForEachPointIn(0, kSide, 0, kSide, [&](std::int32_t c, std::int32_t r, Colour v) {
+      const std::int64_t column = mirrored ? kSide - 1 - c : c;
+      points.push_back((column << 44) | (std::int64_t{r} << 24) | v);
+    });
+    std::sort(points.begin(), points.end());
+    return points;
+  };
+  for (const FilterMode mode : {FilterMode::kStrict, FilterMode::kTolerant}) {
+    std::mt19937 rng(11);
+    Sheet sheet, mirror;
+    for (Sheet* s : {&sheet, &mirror}) {
+      s->ForceForm(SheetForm::kSparse);
+      s->SetSize(kSide, kSide);
+    }
+    const auto plot = [&](std::int32_t c, std::int32_t r, Colour value) {
+      if (c >= kSide || r >= kSide) return;
+      sheet.SetPixel(c, r, value);
+      mirror.SetPixel(kSide - 1 - c, r, value);
+    };
+    for (int run = 0; run < 300; ++run) {
+      std::int32_t c = Uniform(rng, 0, kSide - 1), r = Uniform(rng, 0, kSide - 1);
+      const Colour value = kPalette[Uniform(rng, 0, 2)];
+      for (std::int32_t step = Uniform(rng, 1, 12); step > 0; --step) {
+        plot(c, r, value);
+        c += 1 + (Uniform(rng, 0, 4) == 0 ? 1 : 0);
+        r += 1 + (Uniform(rng, 0, 4) == 0 ? 1 : 0);
+      }
+    }
+    for (int i = 0; i < 3000; ++i) {
+      plot(Uniform(rng, 0, kSide - 1), Uniform(rng, 0, kSide - 1), kPalette[Uniform(rng, 0, 2)]);
+    }
+    ASSERT_FALSE(sheet.IsDense());
+    FilterSheet(mirror, mode, 4);
+    FilterSheet(sheet, mode, 4, FilterDirection::kFalling);
+    const std::vector<std::int64_t> kept = points_of(sheet, false);
+    EXPECT_EQ(kept, points_of(mirror, true))
+        << (mode == FilterMode::kStrict ? "strict" : "tolerant");
+    EXPECT_GT(kept.size(), 300u);
   }
 }
 
