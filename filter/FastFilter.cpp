@@ -87,9 +87,10 @@ inline bool PairHolds(const std::uint8_t* p, Key key) {
   }
 }
 
-// The last point met on one rising diagonal (column + row). The diagonals through two
-// neighbouring rows of a band of B columns are B + 1 in number, so B + 1 entries, shared
-// modulo B + 1, hold all that are still to be looked up.
+// The last point on one rising diagonal (column + row) whose forward length was worked out.
+// The diagonals through two neighbouring rows of a band of B columns are B + 1 in number, so
+// B + 1 entries, shared modulo B + 1, hold all that are still to be looked up; an entry that
+// another diagonal took over is told by its `diagonal` and only costs a walk.
 struct DiagonalMemo {
   std::int32_t diagonal = -1;
   std::int32_t row = 0;
